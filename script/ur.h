@@ -582,7 +582,13 @@ inline const UDataBuffer* ur_bufferEnvC(const UThread* ut, UIndex n)
 {
     return (n < 0) ? ut->sharedStoreBuf - n : ut->store.ptr.buf + n;
 }
-#define ur_buffer(n)            (ut->store.ptr.buf + (n))
+// Record n of the thread's own store.  A function, so that an argument
+// that reserves buffers (and moves the store) is evaluated first.
+inline UDataBuffer* ur_storeBuffer(UThread* ut, UIndex n)
+{
+    return ut->store.ptr.buf + n;
+}
+#define ur_buffer(n)            ur_storeBuffer(ut, n)
 #define ur_bufferSeries(ut,c)   ur_bufferEnv(ut, (c)->series.buf)
 UDataBuffer* ur_bufferSeriesM(UThread*, const UCell*);
 

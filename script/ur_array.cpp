@@ -451,25 +451,6 @@ UCell* ur_blkPop(UDataBuffer* buf)
     return buf->ptr.cell + --buf->used;
 }
 
-UIndex ur_blkClone(UThread* ut, UIndex blkN)
-{
-    int32_t used = ur_bufferEnv(ut, blkN)->used;
-    UIndex n = ur_makeBlock(ut, used);
-    if (n < 0)
-        return -1;
-    UDataBuffer* copy = ur_buffer(n);
-    const UDataBuffer* src = ur_bufferEnv(ut, blkN);
-    if (used && !copy->ptr.v)
-        return ur_error(ut, UR_ERR_INTERNAL, "Out of memory"), -1;
-    copy->used = used;
-    if (!used)
-        return n;
-    int hold = ur_holdBuffer(ut, n);
-    int ok = ur_deepCopyCells(ut, ur_buffer(n)->ptr.cell, src->ptr.cell, used);
-    ur_releaseBuffer(ut, hold);
-    return ok ? n : -1;
-}
-
 const UCell* ur_findCell(UThread* ut, const UCell* first, const UCell* last,
                          const UCell* val)
 {

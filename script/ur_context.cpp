@@ -276,14 +276,37 @@ static UIndex bufferId(UThread* ut, const UDataBuffer* buf)
     return (UIndex) -(buf - ut->sharedStoreBuf);
 }
 
+static int deepCopy(UThread* ut, UCell* dest, const UCell* src, int32_t n,
+                    UIndex rootOrig, UIndex rootCopy);
+
 UDataBuffer* ur_ctxClone(UThread* ut, const UDataBuffer* src, UCell* res)
 {
     UIndex srcN = bufferId(ut, src);
     UCell tmp;
     ur_initSeries(&tmp, UT_CONTEXT, srcN);
-    if (!ur_deepCopyCells(ut, res, &tmp, 1))
+    if (!deepCopy(ut, res, &tmp, 1, 0, 0))
         return nullptr;
     return ur_buffer(res->series.buf);
+}
+
+UIndex ur_blkClone(UThread* ut, UIndex blkN)
+{
+    int32_t used = ur_bufferEnv(ut, blkN)->used;
+    UIndex n = ur_makeBlock(ut, used);
+    if (n < 0)
+        return -1;
+    UDataBuffer* copy = ur_buffer(n);
+    if (!used)
+        return n;
+    if (!copy->ptr.v)
+        return ur_error(ut, UR_ERR_INTERNAL, "Out of memory"), -1;
+    copy->used = used;
+    int hold = ur_holdBuffer(ut, n);
+    // A reference back to the source block becomes one to the copy.
+    int ok = deepCopy(ut, copy->ptr.cell, ur_bufferEnv(ut, blkN)->ptr.cell,
+                      used, blkN, n);
+    ur_releaseBuffer(ut, hold);
+    return ok ? n : -1;
 }
 
 // Limit on deep copies started again from inside a datatype's copy method
@@ -313,6 +336,14 @@ static int finishClone(UThread* ut, UIndex ctxN)
 
 int ur_deepCopyCells(UThread* ut, UCell* dest, const UCell* src, int32_t n)
 {
+    return deepCopy(ut, dest, src, n, 0, 0);
+}
+
+// rootOrig/rootCopy, when rootCopy is not 0: the buffer that dest lies in
+// and the one it copies, so references back to the root stay cycles.
+static int deepCopy(UThread* ut, UCell* dest, const UCell* src, int32_t n,
+                    UIndex rootOrig, UIndex rootCopy)
+{
     if (copyNesting >= maxCopyNesting)
         return ur_error(ut, UR_ERR_SCRIPT, "Copy nesting is too deep");
 
@@ -327,6 +358,8 @@ int ur_deepCopyCells(UThread* ut, UCell* dest, const UCell* src, int32_t n)
     };
     std::vector<Frame> stack;
     std::unordered_map<UIndex, UIndex> onPath;   // original id -> copy id
+    if (rootCopy)
+        onPath[rootOrig] = rootCopy;
 
     if (n > 0)
         std::memmove(dest, src, n * sizeof(UCell));
