@@ -24,6 +24,8 @@ struct UCaseRow {
     uint16_t value;
 };
 
+// _toLower, _toUpper and their maps, generated from UnicodeData.txt; to
+// regenerate: tools/gen-case-tables /usr/share/unicode/UnicodeData.txt
 #include "script/ur_case_tables.inc"
 
 template<int N>

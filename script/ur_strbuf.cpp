@@ -153,6 +153,13 @@ static SourceScan scanUtf8Source(const uint8_t* p, const uint8_t* end)
 {
     SourceScan s;
     while (p < end) {
+        if (*p < 0x80 && *p != '^') {
+            // Plain ASCII, most of any source text.
+            ++s.chars;
+            ++s.utf8Bytes;
+            ++p;
+            continue;
+        }
         SourceUnit u = sourceNext(p, end);
         if (u.value >= 0) {
             ++s.chars;
@@ -172,7 +179,15 @@ static int32_t fillFromUtf8Source(UDataBuffer* buf, const uint8_t* p,
     uint8_t* out8 = buf->ptr.b;
     uint16_t* out16 = buf->ptr.u16;
     int32_t n = 0;
+    bool wide = buf->form == UR_ENC_UCS2;
     while (p < end) {
+        if (*p < 0x80 && *p != '^') {
+            if (wide)
+                out16[n++] = *p++;
+            else
+                out8[n++] = *p++;
+            continue;
+        }
         SourceUnit u = sourceNext(p, end);
         if (u.value >= 0) {
             switch (buf->form) {
@@ -419,21 +434,26 @@ int ur_strAppend(UDataBuffer* dest, const UDataBuffer* src, UIndex start,
                            src->form, n);
 }
 
+// A character that the target cannot hold (beyond Latin-1 or UCS-2, or no
+// code point at all) becomes the replacement character rather than an
+// unrelated character made of its low bits; UTF-8 holds every code point.
 int ur_strAppendChar(UDataBuffer* buf, int c)
 {
-    if (!reserveMore(buf, 3))
+    if (!reserveMore(buf, 4))
         return 0;
     switch (buf->form) {
     case UR_ENC_LATIN1:
-        buf->ptr.b[buf->used++] = (c >= 0 && c < 256) ? (uint8_t) c
-                                                      : UR_CHAR_REPLACE;
+        buf->ptr.b[buf->used++] = (c >= 0 && c <= 0xFF) ? (uint8_t) c
+                                                        : UR_CHAR_REPLACE;
         break;
     case UR_ENC_UCS2:
-        buf->ptr.u16[buf->used++] = (uint16_t) c;
+        buf->ptr.u16[buf->used++] = (c >= 0 && c <= 0xFFFF) ? (uint16_t) c
+                                                            : UR_CHAR_REPLACE;
         break;
     default: {
         uint8_t* out = buf->ptr.b + buf->used;
-        buf->used += (int32_t) (utf8Put16(out, (uint16_t) c) - out);
+        uint32_t cp = (c >= 0 && c <= 0x10FFFF) ? (uint32_t) c : UR_CHAR_REPLACE;
+        buf->used += (int32_t) (utf8PutEscape(out, cp) - out);
         break;
     }
     }

@@ -172,9 +172,17 @@ TEST(Append, CharactersAndText)
         ASSERT_TRUE(ur_strAppendChar(b, 0x100));
         ASSERT_TRUE(ur_strAppendChar(b, 0x1F600));
     }
+    // A character beyond the target becomes the replacement character, not
+    // the character of its low bits.
     EXPECT_EQ(units(l1.get()), (Units{'A', 0xE9, 0xBF, 0xBF}));
-    EXPECT_EQ(units(u2.get()), (Units{'A', 0xE9, 0x100, 0xF600}));
-    EXPECT_EQ(units(u8.get()), (Units{'A', 0xC3, 0xA9, 0xC4, 0x80, 0xEF, 0x98, 0x80}));
+    EXPECT_EQ(units(u2.get()), (Units{'A', 0xE9, 0x100, 0xBF}));
+    EXPECT_EQ(units(u8.get()),
+              (Units{'A', 0xC3, 0xA9, 0xC4, 0x80, 0xF0, 0x9F, 0x98, 0x80}));
+    for (UDataBuffer* b : {l1.get(), u2.get(), u8.get()})
+        ASSERT_TRUE(ur_strAppendChar(b, -1));
+    EXPECT_EQ(ur_strChar(l1.get(), -1), 0xBF);
+    EXPECT_EQ(ur_strChar(u2.get(), -1), 0xBF);
+    EXPECT_EQ(ur_strChar(u8.get(), -2), 0xC2);
 
     LocalStr a(UR_ENC_LATIN1), b(UR_ENC_UCS2), c(UR_ENC_UTF8);
     const char* text = "\xE2\x82\xAC" "x" "\xF0\x9F\x98\x80" "y";
@@ -308,10 +316,11 @@ TEST(StrOps, Flatten)
     LocalStr u(UR_ENC_UCS2, 4);
     ur_strAppendChar(u.get(), 'a');
     ur_strAppendChar(u.get(), 0xFF);
+    int32_t units16 = ur_avail(u.get());
     ur_strFlatten(u.get());
     EXPECT_EQ(u->form, UR_ENC_LATIN1);
     EXPECT_EQ(u->elemSize, 1);
-    EXPECT_EQ(ur_avail(u.get()), 8);
+    EXPECT_EQ(ur_avail(u.get()), units16 * 2);
     EXPECT_EQ(units(u.get()), (Units{'a', 0xFF}));
 
     LocalStr w(UR_ENC_UCS2);
