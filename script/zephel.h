@@ -45,6 +45,15 @@ typedef int (*UNativeFunc)(UThread*, UCell* a1, UCell* res);
 // The first argument of option n (from 0), when that option was given.
 #define CFUNC_OPT_ARG(n) (a1 + ((const uint8_t*) (a1 - 1))[15 - (n)])
 
+// Binding kinds of the words of a function: arguments and locals (index:
+// position from the call's frame base), option flags (index: option number)
+// and option arguments (index: option number, sel: argument number).
+enum ZephelBindingKind {
+    ZEPHEL_BIND_ARG = 6,
+    ZEPHEL_BIND_OPTION = 7,
+    ZEPHEL_BIND_OPTARG = 8
+};
+
 // Flag bit 0 of func! and cfunc! cells.
 #define ZEPHEL_FLAG_NO_TRACE 0x01
 
@@ -63,6 +72,19 @@ struct UCellFunc {
 static_assert(sizeof(UCellFunc) == 16, "cfunc! cell must fit a UCell");
 
 #define ur_cfunc(c)     ((UCellFunc*) (c))
+
+// The cell a native of a spec with a get-word (":eval") receives: the cells
+// left in the calling block and the position.  The native stores the
+// position where evaluation goes on back into it.
+struct UCellRawPos {
+    uint8_t  type;          // unset!
+    uint8_t  flags;
+    uint16_t ext;
+    int32_t  count;         // cells left in the block
+    const UCell* pos;
+};
+static_assert(sizeof(UCellRawPos) == 16, "raw position must fit a UCell");
+#define ur_rawPos(c)    ((UCellRawPos*) (c))
 
 // Bounds of the data stack: room for 512 cells is reserved once, so cell
 // pointers stay valid while evaluation pushes and pops.  No function
@@ -154,6 +176,45 @@ int     zephel_throwWord(UThread*, UAtom atom, int stackIndex);
 int     zephel_catchWord(UThread*, UAtom atom);
 void    zephel_reset(UThread*);
 
+// Walks the slice of a block or paren expression by expression.  The cells
+// are pinned for the walk's life, so the code it runs may change or free the
+// block.  A native that evaluates a block itself uses this:
+//
+//     ZephelWalk w(ut, blkC);
+//     while (!w.atEnd())
+//         if (!w.step(res)) { w.trace(); return 0; }
+class ZephelWalk {
+public:
+    ZephelWalk(UThread*, const UCell* blkC);
+    ~ZephelWalk();
+    ZephelWalk(const ZephelWalk&) = delete;
+    ZephelWalk& operator=(const ZephelWalk&) = delete;
+
+    bool atEnd() const { return it_ >= end_; }
+    // Evaluates the next expression into res; false after a throw.
+    bool step(UCell* res);
+    // Adds the trace entry for the expression that failed (an error! in
+    // cell 0 whose skip flag is clear; the flag is cleared otherwise).
+    void trace();
+    // The cell the next step starts at, and the end.
+    const UCell* pos() const { return it_; }
+    const UCell* end() const { return end_; }
+    void skip(int n) { it_ = (it_ + n < end_) ? it_ + n : end_; }
+
+private:
+    UThread* ut_;
+    UIndex blkN_;
+    const UCell* base_;     // cell 0 of the block when the walk began
+    const UCell* it_;
+    const UCell* end_;
+    const UCell* last_ = nullptr;   // start of the last expression
+    int pin_;
+};
+
+// Adds a trace entry for position index of block blkN to the error in
+// cell 0, unless its skip flag is set (which it then clears).
+void zephel_trace(UThread*, UIndex blkN, UIndex index);
+
 //----------------------------------------------------------------------------
 // Functions and argument programs
 
@@ -164,6 +225,23 @@ const UCell* zephel_callC(UThread*, const UCell* funC, UBlockIt* options,
 int  zephel_compileArgProgram(UThread*, const UCell* specC, UDataBuffer* bin,
                               UIndex funcBlkN, int* flags);
 int  zephel_badArg(UThread*, int type, int argIndex);
+
+// The general block matcher: a byte program over cells (see zephel_func.cpp
+// for the ops).  Operands are offsets from rules; handlers receive the
+// span that their rule matched.
+struct UBlockMatcher;
+typedef void (*UBlockMatchHandler)(UBlockMatcher*, int code,
+                                   const UCell* ruleStart, const UCell* pos);
+struct UBlockMatcher {
+    UThread* ut;
+    const UAtom* atoms;
+    const uint8_t* rules;
+    const UCell* pos;
+    const UCell* end;
+    UBlockMatchHandler handler;
+    uint32_t flags;
+};
+int ur_parseBlockI(UBlockMatcher*, const uint8_t* rule, const UCell* pos);
 
 //----------------------------------------------------------------------------
 // Paths
