@@ -33,6 +33,135 @@ void unset_reverse(const USeriesSlice* si);
 int  unset_find(UThread*, const USeriesSlice* si, const UCell* val, int opt);
 
 //----------------------------------------------------------------------------
+// Helpers shared by the series datatypes
+
+// Replaces count elements of buf at pos by the n elements at data (which
+// may lie inside buf): count is first limited to the elements after pos;
+// the buffer opens or closes as needed.  0 when memory could not be had.
+int  series_splice(UDataBuffer* buf, UIndex pos, UIndex count,
+                   const void* data, UIndex n);
+
+// The change rule of every series: part elements at the iterator's
+// position (as many as the n new ones when part is 0 or less) are replaced
+// by the n elements at data, and the position moves past them; n of 0
+// changes nothing.  Throws only "Out of memory".
+int  series_change(UThread*, USeriesSlice* si, const void* data, UIndex n,
+                   UIndex part);
+
+// Checks a size n asked of make for a value of the datatype (negative
+// counts as 0); above limit it throws "make %s size out of range".
+int  series_makeSize(UThread*, int type, int64_t n, int64_t limit, int32_t* size);
+
+// Text forms guard against values that hold themselves and against nesting
+// deeper than the C stack allows: a container enters with its buffer id
+// before writing its parts and leaves after.  0 means it is already being
+// written further out (or the nesting is too deep): write the short form.
+int  print_enter(UIndex bufN);
+void print_leave();
+
+//----------------------------------------------------------------------------
+// binary! and bitset! (ur_binary.cpp)
+
+extern const char* const binaryEncStart[3];
+
+int  binary_make(UThread*, const UCell* from, UCell* res);
+void binary_copy(UThread*, const UCell* from, UCell* res);
+int  binary_compare(UThread*, const UCell* a, const UCell* b, int test);
+int  binary_operate(UThread*, const UCell* a, const UCell* b, UCell* res, int op);
+const UCell* binary_select(UThread*, const UCell* cell, const UCell* sel, UCell* tmp);
+void binary_toString(UThread*, const UCell* cell, UDataBuffer* str, int depth);
+void binary_pick(const UDataBuffer* buf, UIndex n, UCell* res);
+void binary_poke(UDataBuffer* buf, UIndex n, const UCell* val);
+int  binary_append(UThread*, UDataBuffer* buf, const UCell* val);
+int  binary_insert(UThread*, UDataBuffer* buf, UIndex index, const UCell* val, UIndex part);
+int  binary_change(UThread*, USeriesSlice* si, const UCell* val, UIndex part);
+void binary_remove(UThread*, USeriesSlice* si, UIndex part);
+void binary_reverse(const USeriesSlice* si);
+int  binary_find(UThread*, const USeriesSlice* si, const UCell* val, int opt);
+
+int  bitset_make(UThread*, const UCell* from, UCell* res);
+int  bitset_compare(UThread*, const UCell* a, const UCell* b, int test);
+void bitset_toString(UThread*, const UCell* cell, UDataBuffer* str, int depth);
+void bitset_pick(const UDataBuffer* buf, UIndex n, UCell* res);
+void bitset_poke(UDataBuffer* buf, UIndex n, const UCell* val);
+void bitset_reverse(const USeriesSlice* si);
+int  bitset_find(UThread*, const USeriesSlice* si, const UCell* val, int opt);
+
+//----------------------------------------------------------------------------
+// string! and file! (ur_string_type.cpp)
+
+int  string_make(UThread*, const UCell* from, UCell* res);
+int  string_convert(UThread*, const UCell* from, UCell* res);
+void string_copy(UThread*, const UCell* from, UCell* res);
+int  file_make(UThread*, const UCell* from, UCell* res);
+int  file_convert(UThread*, const UCell* from, UCell* res);
+void file_copy(UThread*, const UCell* from, UCell* res);
+int  string_compare(UThread*, const UCell* a, const UCell* b, int test);
+const UCell* string_select(UThread*, const UCell* cell, const UCell* sel, UCell* tmp);
+void string_toString(UThread*, const UCell* cell, UDataBuffer* str, int depth);
+void file_toString(UThread*, const UCell* cell, UDataBuffer* str, int depth);
+void string_toText(UThread*, const UCell* cell, UDataBuffer* str, int depth);
+void string_pick(const UDataBuffer* buf, UIndex n, UCell* res);
+void string_poke(UDataBuffer* buf, UIndex n, const UCell* val);
+int  string_append(UThread*, UDataBuffer* buf, const UCell* val);
+int  string_insert(UThread*, UDataBuffer* buf, UIndex index, const UCell* val, UIndex part);
+int  string_change(UThread*, USeriesSlice* si, const UCell* val, UIndex part);
+void string_remove(UThread*, USeriesSlice* si, UIndex part);
+void string_reverse(const USeriesSlice* si);
+int  string_find(UThread*, const USeriesSlice* si, const UCell* val, int opt);
+
+//----------------------------------------------------------------------------
+// block!, paren!, path!, lit-path!, set-path! (ur_block_type.cpp)
+
+int  block_make(UThread*, const UCell* from, UCell* res);
+int  block_convert(UThread*, const UCell* from, UCell* res);
+int  paren_make(UThread*, const UCell* from, UCell* res);
+int  paren_convert(UThread*, const UCell* from, UCell* res);
+int  path_make(UThread*, const UCell* from, UCell* res);
+int  litpath_make(UThread*, const UCell* from, UCell* res);
+int  setpath_make(UThread*, const UCell* from, UCell* res);
+void block_copy(UThread*, const UCell* from, UCell* res);
+int  block_compare(UThread*, const UCell* a, const UCell* b, int test);
+int  block_operate(UThread*, const UCell* a, const UCell* b, UCell* res, int op);
+const UCell* block_select(UThread*, const UCell* cell, const UCell* sel, UCell* tmp);
+void block_toString(UThread*, const UCell* cell, UDataBuffer* str, int depth);
+void block_toText(UThread*, const UCell* cell, UDataBuffer* str, int depth);
+void path_toString(UThread*, const UCell* cell, UDataBuffer* str, int depth);
+void block_pick(const UDataBuffer* buf, UIndex n, UCell* res);
+void block_poke(UDataBuffer* buf, UIndex n, const UCell* val);
+int  block_append(UThread*, UDataBuffer* buf, const UCell* val);
+int  block_insert(UThread*, UDataBuffer* buf, UIndex index, const UCell* val, UIndex part);
+int  block_change(UThread*, USeriesSlice* si, const UCell* val, UIndex part);
+void block_remove(UThread*, USeriesSlice* si, UIndex part);
+void block_reverse(const USeriesSlice* si);
+int  block_find(UThread*, const USeriesSlice* si, const UCell* val, int opt);
+
+//----------------------------------------------------------------------------
+// context! and error! (ur_context_type.cpp)
+
+int  context_make(UThread*, const UCell* from, UCell* res);
+void context_copy(UThread*, const UCell* from, UCell* res);
+int  context_compare(UThread*, const UCell* a, const UCell* b, int test);
+const UCell* context_select(UThread*, const UCell* cell, const UCell* sel, UCell* tmp);
+void context_print(UThread*, const UDataBuffer* ctx, UDataBuffer* str, int depth);
+void context_toString(UThread*, const UCell* cell, UDataBuffer* str, int depth);
+void context_toText(UThread*, const UCell* cell, UDataBuffer* str, int depth);
+
+int  error_make(UThread*, const UCell* from, UCell* res);
+int  error_compare(UThread*, const UCell* a, const UCell* b, int test);
+void error_toString(UThread*, const UCell* cell, UDataBuffer* str, int depth);
+
+//----------------------------------------------------------------------------
+// hash-map! (ur_hashmap.cpp; the map table is in ur_hashmap.h)
+
+int  hashmap_make(UThread*, const UCell* from, UCell* res);
+void hashmap_copy(UThread*, const UCell* from, UCell* res);
+int  hashmap_compare(UThread*, const UCell* a, const UCell* b, int test);
+const UCell* hashmap_select(UThread*, const UCell* cell, const UCell* sel, UCell* tmp);
+void hashmap_toString(UThread*, const UCell* cell, UDataBuffer* str, int depth);
+void hashmap_toText(UThread*, const UCell* cell, UDataBuffer* str, int depth);
+
+//----------------------------------------------------------------------------
 // Collector methods (ur_gc.cpp)
 
 void unset_mark(UThread*, UCell*);

@@ -5,6 +5,7 @@
 
 #include "script/ur.h"
 #include "script/ur_datatypes.h"
+#include "script/ur_hashmap.h"
 
 #include <cstring>
 
@@ -141,11 +142,6 @@ static void arrDestroy(UDataBuffer* buf)
        unset_select, unset_toString, unset_toString, nullptr, binary_mark, \
        arrDestroy, nullptr, binary_toShared, unset_bind }, UNSET_SERIES_SLOTS }
 
-#define BLOCK_RECORD(name) \
-    {{ name, unset_make, unset_make, unset_copy, unset_compare, unset_operate, \
-       unset_select, unset_toString, unset_toString, nullptr, block_mark, \
-       arrDestroy, block_markBuf, block_toShared, unset_bind }, UNSET_SERIES_SLOTS }
-
 const UTypeMethods dt_unset    = UNSET_SCALAR("unset!");
 const UTypeMethods dt_datatype = UNSET_SCALAR("datatype!");
 const UTypeMethods dt_none     = UNSET_SCALAR("none!");
@@ -164,33 +160,78 @@ const UTypeMethods dt_setword  = WORD_RECORD("set-word!");
 const UTypeMethods dt_getword  = WORD_RECORD("get-word!");
 const UTypeMethods dt_option   = WORD_RECORD("option!");
 
-const USeriesTypeMethods dt_binary = BINARY_RECORD("binary!");
-const USeriesTypeMethods dt_bitset = BINARY_RECORD("bitset!");
-const USeriesTypeMethods dt_string = BINARY_RECORD("string!");
-const USeriesTypeMethods dt_file   = BINARY_RECORD("file!");
+const USeriesTypeMethods dt_binary = {{
+    "binary!", binary_make, binary_make, binary_copy, binary_compare,
+    binary_operate, binary_select, binary_toString, binary_toString, nullptr,
+    binary_mark, ur_binFree, nullptr, binary_toShared, unset_bind },
+    binary_pick, binary_poke, binary_append, binary_insert, binary_change,
+    binary_remove, binary_reverse, binary_find
+};
+
+const USeriesTypeMethods dt_bitset = {{
+    "bitset!", bitset_make, bitset_make, binary_copy, bitset_compare,
+    binary_operate, unset_select, bitset_toString, bitset_toString, nullptr,
+    binary_mark, ur_binFree, nullptr, binary_toShared, unset_bind },
+    bitset_pick, bitset_poke, binary_append, binary_insert, binary_change,
+    binary_remove, bitset_reverse, bitset_find
+};
+
+#define STRING_SERIES_SLOTS \
+    string_pick, string_poke, string_append, string_insert, string_change, \
+    string_remove, string_reverse, string_find
+
+const USeriesTypeMethods dt_string = {{
+    "string!", string_make, string_convert, string_copy, string_compare,
+    unset_operate, string_select, string_toString, string_toText, nullptr,
+    binary_mark, ur_arrFree, nullptr, binary_toShared, unset_bind },
+    STRING_SERIES_SLOTS
+};
+
+const USeriesTypeMethods dt_file = {{
+    "file!", file_make, file_convert, file_copy, string_compare,
+    unset_operate, string_select, file_toString, string_toText, nullptr,
+    binary_mark, ur_arrFree, nullptr, binary_toShared, unset_bind },
+    STRING_SERIES_SLOTS
+};
+
 const USeriesTypeMethods dt_vector = BINARY_RECORD("vector!");
 
-const USeriesTypeMethods dt_block   = BLOCK_RECORD("block!");
-const USeriesTypeMethods dt_paren   = BLOCK_RECORD("paren!");
-const USeriesTypeMethods dt_path    = BLOCK_RECORD("path!");
-const USeriesTypeMethods dt_litpath = BLOCK_RECORD("lit-path!");
-const USeriesTypeMethods dt_setpath = BLOCK_RECORD("set-path!");
+#define BLOCK_SERIES_SLOTS \
+    block_pick, block_poke, block_append, block_insert, block_change, \
+    block_remove, block_reverse, block_find
+
+#define BLOCK_RECORD(name, make, convert, operate, toString, toText) \
+    {{ name, make, convert, block_copy, block_compare, operate, \
+       block_select, toString, toText, nullptr, block_mark, \
+       ur_arrFree, block_markBuf, block_toShared, unset_bind }, \
+     BLOCK_SERIES_SLOTS }
+
+const USeriesTypeMethods dt_block = BLOCK_RECORD("block!", block_make,
+    block_convert, block_operate, block_toString, block_toText);
+const USeriesTypeMethods dt_paren = BLOCK_RECORD("paren!", paren_make,
+    paren_convert, unset_operate, block_toString, block_toString);
+const USeriesTypeMethods dt_path = BLOCK_RECORD("path!", path_make,
+    path_make, unset_operate, path_toString, path_toString);
+const USeriesTypeMethods dt_litpath = BLOCK_RECORD("lit-path!", litpath_make,
+    litpath_make, unset_operate, path_toString, path_toString);
+const USeriesTypeMethods dt_setpath = BLOCK_RECORD("set-path!", setpath_make,
+    setpath_make, unset_operate, path_toString, path_toString);
 
 const UTypeMethods dt_context = {
-    "context!", unset_make, unset_make, unset_copy, unset_compare,
-    unset_operate, unset_select, unset_toString, unset_toString, nullptr,
+    "context!", context_make, context_make, context_copy, context_compare,
+    unset_operate, context_select, context_toString, context_toText, nullptr,
     block_mark, context_destroy, block_markBuf, block_toShared, unset_bind
 };
 
 const UTypeMethods dt_hashmap = {
-    "hash-map!", unset_make, unset_make, unset_copy, unset_compare,
-    unset_operate, unset_select, unset_toString, unset_toString, nullptr,
-    hashmap_mark, arrDestroy, nullptr, hashmap_toShared, unset_bind
+    "hash-map!", hashmap_make, hashmap_make, hashmap_copy, hashmap_compare,
+    unset_operate, hashmap_select, hashmap_toString, hashmap_toText, nullptr,
+    hashmap_mark, ur_mapFree, nullptr, hashmap_toShared, unset_bind
 };
 
 const UTypeMethods dt_error = {
-    "error!", unset_make, unset_make, unset_copy, unset_compare,
-    unset_operate, unset_select, unset_toString, unset_toString, nullptr,
+    "error!", error_make, error_make, unset_copy, error_compare,
+    unset_operate, unset_select, error_toString, error_toString, nullptr,
     error_mark, unset_destroy, nullptr, error_toShared, unset_bind
 };
 
