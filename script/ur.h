@@ -536,6 +536,29 @@ void   ur_sizeOrder(USizeOrder*, int32_t a, int32_t b);
 
 #define ur_blkEnd(buf)  ((buf)->ptr.cell + (buf)->used)
 
+// Pinning the cells of a block that is being walked (evaluated, iterated)
+// while the code it runs may grow, shrink or free that block: the pinned
+// memory stays allocated and unchanged until it is unpinned (a block that
+// grows moves to new memory instead of reallocating in place), and the
+// collector keeps what the pinned cells refer to.  Pins nest; ur_unpinCells
+// takes the value ur_pinCells returned and removes that pin and every pin
+// made after it.
+int  ur_pinCells(UThread*, const UCell* it, const UCell* end);
+void ur_unpinCells(UThread*, int pin);
+// Marks what the pinned cells of this thread refer to (the collector).
+void ur_markPinned(UThread*);
+
+// Holds a pin for the life of a scope.
+struct UPinScope {
+    UPinScope(UThread* t, const UCell* it, const UCell* end)
+        : ut(t), pin(ur_pinCells(t, it, end)) {}
+    ~UPinScope() { ur_unpinCells(ut, pin); }
+    UPinScope(const UPinScope&) = delete;
+    UPinScope& operator=(const UPinScope&) = delete;
+    UThread* ut;
+    int pin;
+};
+
 //----------------------------------------------------------------------------
 // Environment, threads, atoms, store, errors
 

@@ -26,15 +26,111 @@ static inline size_t unitSize(int elemSize)
 // Largest capacity accepted, so that sizes stay within signed 32 bits.
 static const int32_t maxCapacity = 0x7fffffff;
 
+//----------------------------------------------------------------------------
+// Pinned cells
+//
+// Pins live per OS thread (each script thread runs on its own); each records
+// the thread it belongs to so that only that thread's collector marks it.
+// Cell memory that is reallocated or freed while a pin lies inside it is
+// set aside and freed once no pin lies inside it any more.
+
+namespace {
+struct Pin {
+    UThread* ut;
+    const UCell* it;
+    const UCell* end;
+};
+struct SetAside {
+    uint8_t* mem;       // the allocation
+    const uint8_t* lo;  // its cells
+    const uint8_t* hi;
+};
+}
+
+static thread_local std::vector<Pin> pins;
+static thread_local std::vector<SetAside> setAside;
+
+static bool pinnedWithin(const uint8_t* lo, const uint8_t* hi)
+{
+    for (const Pin& p : pins) {
+        const uint8_t* a = (const uint8_t*) p.it;
+        if (a >= lo && a < hi)
+            return true;
+    }
+    return false;
+}
+
+int ur_pinCells(UThread* ut, const UCell* it, const UCell* end)
+{
+    int n = (int) pins.size();
+    pins.push_back({ut, it, end});
+    return n;
+}
+
+void ur_unpinCells(UThread*, int pin)
+{
+    if (pin < 0 || pin > (int) pins.size())
+        return;
+    pins.resize(pin);
+    for (size_t i = 0; i < setAside.size();) {
+        if (!pinnedWithin(setAside[i].lo, setAside[i].hi)) {
+            ur_memFree(setAside[i].mem);
+            setAside[i] = setAside.back();
+            setAside.pop_back();
+        } else {
+            ++i;
+        }
+    }
+}
+
+void ur_markPinned(UThread* ut)
+{
+    for (const Pin& p : pins) {
+        if (p.ut != ut)
+            continue;
+        for (const UCell* c = p.it; c < p.end; ++c) {
+            int t = ur_type(c);
+            if (t > UR_MAX_SCALAR_TYPE && ut->types[t])
+                ut->types[t]->mark(ut, (UCell*) c);
+        }
+    }
+}
+
+// Whether the cell memory of buf has a pin inside it.
+static bool cellsPinned(const UDataBuffer* buf)
+{
+    if (pins.empty() || buf->elemSize != sizeof(UCell) || !buf->ptr.v)
+        return false;
+    const uint8_t* lo = buf->ptr.b;
+    return pinnedWithin(lo, lo + (size_t) ur_avail(buf) * sizeof(UCell));
+}
+
+static void setAsideCells(UDataBuffer* buf, uint8_t* mem)
+{
+    const uint8_t* lo = buf->ptr.b;
+    setAside.push_back({mem, lo, lo + (size_t) ur_avail(buf) * sizeof(UCell)});
+}
+
 // Give the buffer room for exactly cap elements, keeping the used ones.
 static int reallocTo(UDataBuffer* buf, int32_t cap)
 {
     size_t hdr = headerSize(buf->elemSize);
     size_t bytes = hdr + (size_t) cap * unitSize(buf->elemSize);
     uint8_t* mem = buf->ptr.v ? (uint8_t*) buf->ptr.v - hdr : nullptr;
-    mem = (uint8_t*) ur_memRealloc(mem, bytes);
-    if (!mem)
-        return 0;
+    if (mem && cellsPinned(buf)) {
+        // Move to new memory and leave the pinned cells where they are.
+        uint8_t* fresh = (uint8_t*) ur_memAlloc(bytes);
+        if (!fresh)
+            return 0;
+        int32_t keep = buf->used < cap ? buf->used : cap;
+        std::memcpy(fresh + hdr, buf->ptr.b, (size_t) keep * sizeof(UCell));
+        setAsideCells(buf, mem);
+        mem = fresh;
+    } else {
+        mem = (uint8_t*) ur_memRealloc(mem, bytes);
+        if (!mem)
+            return 0;
+    }
     buf->ptr.b = mem + hdr;
     ((int32_t*) buf->ptr.v)[-1] = cap;
     return 1;
@@ -68,8 +164,13 @@ void ur_arrInit(UDataBuffer* buf, int elemSize, int32_t capacity)
 
 void ur_arrFree(UDataBuffer* buf)
 {
-    if (buf->ptr.v)
-        ur_memFree((uint8_t*) buf->ptr.v - headerSize(buf->elemSize));
+    if (buf->ptr.v) {
+        uint8_t* mem = (uint8_t*) buf->ptr.v - headerSize(buf->elemSize);
+        if (cellsPinned(buf))
+            setAsideCells(buf, mem);
+        else
+            ur_memFree(mem);
+    }
     buf->ptr.v = nullptr;
     buf->used = 0;
 }

@@ -90,6 +90,9 @@ void ur_recycle(UThread* ut)
         }
     }
 
+    ur_markPinned(ut);
+    drainWork(ut);
+
     const int32_t* hold = ut->holds.ptr.i32;
     for (int32_t i = 0; i < ut->holds.used; ++i) {
         UIndex n = hold[i];

@@ -560,3 +560,41 @@ TEST_F(ScriptCore, OutOfMemoryInTheStoreThrows)
     }
     EXPECT_TRUE(sawFailure);
 }
+
+//----------------------------------------------------------------------------
+// Pinned cells
+
+TEST_F(ScriptCore, PinnedCellsSurviveGrowthAndFreeing)
+{
+    UCell blkC;
+    UDataBuffer* blk = ur_makeBlockCell(ut, UT_BLOCK, 2, &blkC);
+    ur_pushCell(ut, &blkC);
+    UCell inner;
+    ur_makeBlockCell(ut, UT_BLOCK, 0, &inner);
+    blk = ur_bufferSeries(ut, &blkC);
+    ur_blkPush(blk, &inner);
+    ur_blkAppendNew(blk, UT_NONE);
+
+    const UCell* it = blk->ptr.cell;
+    const UCell* end = it + blk->used;
+    {
+        UPinScope pin(ut, it, end);
+        // Growing moves the block; the pinned cells stay readable.
+        for (int i = 0; i < 100; ++i)
+            ur_blkAppendNew(ur_bufferSeries(ut, &blkC), UT_NONE);
+        EXPECT_NE(ur_bufferSeries(ut, &blkC)->ptr.cell, it);
+        EXPECT_TRUE(ur_is(it, UT_BLOCK));
+
+        // Emptying the block and collecting keeps what the pinned cells name.
+        ur_bufferSeries(ut, &blkC)->used = 0;
+        ur_recycle(ut);
+        EXPECT_EQ(ur_buffer(inner.series.buf)->type, UT_BLOCK);
+
+        // Freeing sets the memory aside as well.
+        ur_arrFree(ur_bufferSeries(ut, &blkC));
+        EXPECT_TRUE(ur_is(it + 1, UT_NONE));
+        (void) end;
+    }
+    ur_recycle(ut);
+    EXPECT_EQ(ur_buffer(inner.series.buf)->type, 0);
+}

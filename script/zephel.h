@@ -1,0 +1,193 @@
+// Zephel language layer: functions and natives, the evaluator, ports and the
+// host interface, on top of the data layer (ur.h).
+//
+// A host makes an environment with zephel_envParam and zephel_makeEnv,
+// defines natives of its own with zephel_defineCFunc, binds its data with
+// zephel_bindDefault, evaluates with zephel_doBlock or zephel_evalUtf8, reads
+// a thrown value from data-stack cell 0 after a failure (then calls
+// zephel_reset), and frees everything with zephel_freeEnv.
+//
+// Index:
+//   Datatypes and cells
+//   Environment and thread records
+//   Host interface
+//   Evaluator
+//   Functions and argument programs
+//   Paths
+//   Natives
+//   Ports
+//   Random numbers
+
+#ifndef ZEPHEL_H
+#define ZEPHEL_H
+
+#include "script/ur.h"
+
+//----------------------------------------------------------------------------
+// Datatypes and cells
+
+enum ZephelDatatypeId {
+    UT_FUNC = UT_BI_COUNT,  // 31
+    UT_CFUNC,               // 32
+    UT_AFUNC,               // 33
+    UT_PORT,                // 34
+    ZEPHEL_TYPE_COUNT       // first datatype id free for the host
+};
+
+// A native: (thread, first argument cell, result cell) -> 1 to go on, or 0
+// after throwing into data-stack cell 0.  The arguments are data-stack cells
+// in spec order; a spec with options puts the options cell just before the
+// first argument.
+typedef int (*UNativeFunc)(UThread*, UCell* a1, UCell* res);
+
+#define CFUNC(name)     int name(UThread* ut, UCell* a1, UCell* res)
+#define CFUNC_OPTIONS   (a1 - 1)->id.ext
+// The first argument of option n (from 0), when that option was given.
+#define CFUNC_OPT_ARG(n) (a1 + ((const uint8_t*) (a1 - 1))[15 - (n)])
+
+// Flag bit 0 of func! and cfunc! cells.
+#define ZEPHEL_FLAG_NO_TRACE 0x01
+
+// func! (datatype 31): series.buf is the function block, series.it 2 for a
+// function made by func (cell 0 the program binary, cell 1 the spec) or 0
+// for one made by does, series.end -1.
+
+// cfunc! and afunc! (datatypes 32 and 33).
+struct UCellFunc {
+    uint8_t  type;
+    uint8_t  flags;
+    uint16_t argProgOffset;     // program start in the program binary
+    UIndex   argProgBin;        // binary! buffer of the argument programs
+    UNativeFunc func;
+};
+static_assert(sizeof(UCellFunc) == 16, "cfunc! cell must fit a UCell");
+
+#define ur_cfunc(c)     ((UCellFunc*) (c))
+
+// Bounds of the data stack: room for 512 cells is reserved once, so cell
+// pointers stay valid while evaluation pushes and pops.  No function
+// argument is placed above cell 504; the cells above are headroom for the
+// other pushes.
+#define ZEPHEL_STACK_SIZE   512
+#define ZEPHEL_STACK_LIMIT  504
+
+// Deepest nesting of evaluation (calls within calls) before the Script
+// error "Stack overflow": calls that push no argument are not bounded by the
+// data stack, and the C stack must not run out first.
+#define ZEPHEL_EVAL_DEPTH_MAX 2000
+
+//----------------------------------------------------------------------------
+// Environment and thread records
+
+struct UDeviceOps;
+
+struct Well512State {
+    uint32_t index;
+    uint32_t state[16];
+};
+
+// The language layer's environment: the data layer's record followed by
+// the language fields.
+struct ZephelEnv : UEnvironment {
+    UDataBuffer devices;        // context of device-name atoms -> UDeviceOps*
+    UNativeFunc readFunc;       // what the load native reads a source with
+    UAtom compileAtoms[5];      // func | local extern no-trace
+};
+
+typedef int (*ZephelAccessFunc)(UThread*, const char* message);
+
+// The language layer's thread.
+struct ZephelThread : UThread {
+    UDataBuffer tbin;           // scratch text: C strings of series
+    ZephelAccessFunc accessFunc;
+    UCell* stackLimit;          // data-stack cell ZEPHEL_STACK_LIMIT
+    UDataBuffer frames;         // (function block id, frame base) pairs
+    UCell tmpCell;              // option flags and missing option arguments
+    Well512State rand;
+    int32_t evalDepth;          // nesting of zephel_eval1 / calls
+};
+
+#define ZT(ut)      (static_cast<ZephelThread*>(ut))
+#define ZENV(ut)    (static_cast<ZephelEnv*>((ut)->env))
+
+//----------------------------------------------------------------------------
+// Host interface
+
+UEnvironmentParams* zephel_envParam(UEnvironmentParams*);
+UThread* zephel_makeEnv(UEnvironmentParams*);
+void     zephel_freeEnv(UThread*);
+void     zephel_threadMethod(UThread*, int event);
+int      zephel_defineCFunc(UThread*, UIndex ctxN, const UNativeFunc* funcs,
+                            const char* spec, int len);
+void     zephel_overrideCFunc(UThread*, const char* name, UNativeFunc func);
+void     zephel_bindDefault(UThread*, UIndex blkN);
+UCell*   zephel_evalUtf8(UThread*, const char* text, int len);
+int      zephel_load(UThread*, const char* text, UCell* res);
+const char* zephel_cstr(UThread*, const UCell* strC, UDataBuffer* bin);
+const char* zephel_cpath(UThread*, const UCell* strC, UDataBuffer* bin);
+UDataBuffer* zephel_tempBinary(UThread*);
+UIndex   zephel_seriesEnd(UThread*, const UCell* series);
+const UAtom* zephel_compileAtoms(UEnvironment*);
+void     zephel_setAccessFunc(UThread*, ZephelAccessFunc);
+int      zephel_requestAccess(UThread*, const char* fmt, ...)
+    __attribute__((format(printf, 2, 3)));
+int      threadRoutine(UThread*);
+
+// Answers of an access callback.
+enum ZephelAccess {
+    ZEPHEL_ACCESS_DENY = 0,
+    ZEPHEL_ACCESS_ALLOW = 1,
+    ZEPHEL_ACCESS_ALWAYS = 2
+};
+
+//----------------------------------------------------------------------------
+// Evaluator
+
+const UCell* zephel_eval1(UThread*, const UCell* it, const UCell* end, UCell* res);
+int     zephel_doBlock(UThread*, const UCell* blkC, UCell* res);
+int     zephel_doVoid(UThread*, const UCell* blkC);
+UCell*  zephel_reduceBlock(UThread*, const UCell* blkC, UCell* res);
+UCell*  zephel_wordCell(UThread*, const UCell* word);
+UCell*  zephel_wordCellM(UThread*, const UCell* word);
+int     zephel_copyWordValue(UThread*, const UCell* word, UCell* res);
+int     zephel_throwWord(UThread*, UAtom atom, int stackIndex);
+int     zephel_catchWord(UThread*, UAtom atom);
+void    zephel_reset(UThread*);
+
+//----------------------------------------------------------------------------
+// Functions and argument programs
+
+const UCell* zephel_call(UThread*, const UCell* funC, UBlockIt* options,
+                         const UCell* it, const UCell* end, UCell* res);
+const UCell* zephel_callC(UThread*, const UCell* funC, UBlockIt* options,
+                          const UCell* it, const UCell* end, UCell* res);
+int  zephel_compileArgProgram(UThread*, const UCell* specC, UDataBuffer* bin,
+                              UIndex funcBlkN, int* flags);
+int  zephel_badArg(UThread*, int type, int argIndex);
+
+//----------------------------------------------------------------------------
+// Paths
+
+int ur_pathResolve(UThread*, UBlockIt* path, UCell* tmp, const UCell** last);
+int ur_pathCell(UThread*, const UCell* pathC, UCell* res);
+int ur_setPath(UThread*, const UCell* pathC, const UCell* val);
+
+//----------------------------------------------------------------------------
+// Natives
+
+// The built-in native table: 153 spec lines and their C functions, in the
+// same order.
+extern const char _cfuncSpecs[];
+extern const int  _cfuncSpecsLen;
+extern const UNativeFunc _cfuncs[];
+#define ZEPHEL_NATIVE_COUNT 153
+
+//----------------------------------------------------------------------------
+// Random numbers
+
+void     well512_init(Well512State*, uint32_t seed);
+uint32_t well512_genU32(Well512State*);
+void     zephel_randomSeed(UThread*, uint32_t seed);
+uint32_t zephel_random(UThread*);
+
+#endif // ZEPHEL_H
