@@ -142,6 +142,11 @@ static void arrDestroy(UDataBuffer* buf)
        unset_select, unset_toString, unset_toString, nullptr, binary_mark, \
        arrDestroy, nullptr, binary_toShared, unset_bind }, UNSET_SERIES_SLOTS }
 
+#define BLOCK_RECORD(name) \
+    {{ name, unset_make, unset_make, unset_copy, unset_compare, unset_operate, \
+       unset_select, unset_toString, unset_toString, nullptr, block_mark, \
+       arrDestroy, block_markBuf, block_toShared, unset_bind }, UNSET_SERIES_SLOTS }
+
 const UTypeMethods dt_unset    = UNSET_SCALAR("unset!");
 const UTypeMethods dt_datatype = UNSET_SCALAR("datatype!");
 const UTypeMethods dt_none     = UNSET_SCALAR("none!");
@@ -200,21 +205,21 @@ const USeriesTypeMethods dt_vector = BINARY_RECORD("vector!");
     block_pick, block_poke, block_append, block_insert, block_change, \
     block_remove, block_reverse, block_find
 
-#define BLOCK_RECORD(name, make, convert, operate, toString, toText) \
+#define CELLS_RECORD(name, make, convert, operate, toString, toText) \
     {{ name, make, convert, block_copy, block_compare, operate, \
        block_select, toString, toText, nullptr, block_mark, \
        ur_arrFree, block_markBuf, block_toShared, unset_bind }, \
      BLOCK_SERIES_SLOTS }
 
-const USeriesTypeMethods dt_block = BLOCK_RECORD("block!", block_make,
+const USeriesTypeMethods dt_block = CELLS_RECORD("block!", block_make,
     block_convert, block_operate, block_toString, block_toText);
-const USeriesTypeMethods dt_paren = BLOCK_RECORD("paren!", paren_make,
+const USeriesTypeMethods dt_paren = CELLS_RECORD("paren!", paren_make,
     paren_convert, unset_operate, block_toString, block_toString);
-const USeriesTypeMethods dt_path = BLOCK_RECORD("path!", path_make,
+const USeriesTypeMethods dt_path = CELLS_RECORD("path!", path_make,
     path_make, unset_operate, path_toString, path_toString);
-const USeriesTypeMethods dt_litpath = BLOCK_RECORD("lit-path!", litpath_make,
+const USeriesTypeMethods dt_litpath = CELLS_RECORD("lit-path!", litpath_make,
     litpath_make, unset_operate, path_toString, path_toString);
-const USeriesTypeMethods dt_setpath = BLOCK_RECORD("set-path!", setpath_make,
+const USeriesTypeMethods dt_setpath = CELLS_RECORD("set-path!", setpath_make,
     setpath_make, unset_operate, path_toString, path_toString);
 
 const UTypeMethods dt_context = {

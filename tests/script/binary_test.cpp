@@ -6,12 +6,12 @@
 
 typedef std::vector<uint8_t> Bytes;
 
-class Binaries : public Values {};
+class BinaryValues : public Values {};
 
 //----------------------------------------------------------------------------
 // Make and copy
 
-TEST_F(Binaries, MakeFromEachSource)
+TEST_F(BinaryValues, MakeFromEachSource)
 {
     UCell* res = slot();
     ASSERT_TRUE(make(UT_BINARY, keep(i(16)), res));
@@ -40,7 +40,7 @@ TEST_F(Binaries, MakeFromEachSource)
     EXPECT_EQ(errorText(), "make binary! size out of range");
 }
 
-TEST_F(Binaries, CopyTakesTheSliceAndWritesBase16)
+TEST_F(BinaryValues, CopyTakesTheSliceAndWritesBase16)
 {
     UCell* b = bin({5, 6, 7}, UR_BASE2);
     b->series.it = 1;
@@ -59,7 +59,7 @@ TEST_F(Binaries, CopyTakesTheSliceAndWritesBase16)
     EXPECT_EQ(bytes(res), Bytes({1, 2}));
 }
 
-TEST_F(Binaries, BitsetMake)
+TEST_F(BinaryValues, BitsetMake)
 {
     struct Case { UCell from; Bytes expect; };
     const Case cases[] = {
@@ -100,7 +100,7 @@ TEST_F(Binaries, BitsetMake)
 //----------------------------------------------------------------------------
 // Compare and operate
 
-TEST_F(Binaries, Compare)
+TEST_F(BinaryValues, Compare)
 {
     UCell* a = bin({1, 2});
     UCell* same = keep(*a);
@@ -130,7 +130,7 @@ TEST_F(Binaries, Compare)
     }
 }
 
-TEST_F(Binaries, BitsetsAreEqualWhenTheyHoldTheSameNumbers)
+TEST_F(BinaryValues, BitsetsAreEqualWhenTheyHoldTheSameNumbers)
 {
     UCell* small3 = bin({0x08, 0x00}, UR_BASE16, UT_BITSET);
     UCell* large3 = bin({0x08, 0, 0, 0, 0, 0, 0, 0}, UR_BASE16, UT_BITSET);
@@ -145,7 +145,7 @@ TEST_F(Binaries, BitsetsAreEqualWhenTheyHoldTheSameNumbers)
     EXPECT_EQ(compare(small3, large3, UR_COMPARE_ORDER), 0);
 }
 
-TEST_F(Binaries, OperateAndOrXor)
+TEST_F(BinaryValues, OperateAndOrXor)
 {
     struct Case { int op; Bytes a, b, expect; };
     const Case cases[] = {
@@ -174,7 +174,7 @@ TEST_F(Binaries, OperateAndOrXor)
 //----------------------------------------------------------------------------
 // Select, pick, poke
 
-TEST_F(Binaries, SelectPickPoke)
+TEST_F(BinaryValues, SelectPickPoke)
 {
     UCell* b = bin({10, 20, 30});
     b->series.it = 1;
@@ -207,7 +207,7 @@ TEST_F(Binaries, SelectPickPoke)
     EXPECT_EQ(bytes(b), Bytes({0xFF, 'A', 30}));
 }
 
-TEST_F(Binaries, BitsetPickAndPokeTruth)
+TEST_F(BinaryValues, BitsetPickAndPokeTruth)
 {
     UCell* bits = bin({0, 0}, UR_BASE16, UT_BITSET);
     const USeriesTypeMethods* m = series(UT_BITSET);
@@ -235,7 +235,7 @@ TEST_F(Binaries, BitsetPickAndPokeTruth)
 //----------------------------------------------------------------------------
 // Append, insert, change, remove, reverse
 
-TEST_F(Binaries, AppendValuesAndBlocks)
+TEST_F(BinaryValues, AppendValuesAndBlocks)
 {
     UCell* b = bin({});
     const USeriesTypeMethods* m = series(UT_BINARY);
@@ -263,7 +263,7 @@ TEST_F(Binaries, AppendValuesAndBlocks)
     EXPECT_EQ(bytes(d9), Bytes({9}));
 }
 
-TEST_F(Binaries, InsertIntoItselfUsesTheBytesAsTheyWere)
+TEST_F(BinaryValues, InsertIntoItselfUsesTheBytesAsTheyWere)
 {
     const USeriesTypeMethods* m = series(UT_BINARY);
     UCell* b = bin({1, 2});
@@ -288,7 +288,7 @@ TEST_F(Binaries, InsertIntoItselfUsesTheBytesAsTheyWere)
     EXPECT_EQ(errorText(), "insert binary! expected char!/int!/binary!/string!");
 }
 
-TEST_F(Binaries, ChangeReplacesPartBytes)
+TEST_F(BinaryValues, ChangeReplacesPartBytes)
 {
     struct Case { Bytes start; UIndex at; UCell* val; UIndex part; Bytes expect; UIndex pos; };
     const Case cases[] = {
@@ -315,7 +315,7 @@ TEST_F(Binaries, ChangeReplacesPartBytes)
     EXPECT_EQ(errorText(), "change binary! expected char!/int!/binary!");
 }
 
-TEST_F(Binaries, RemoveAndReverse)
+TEST_F(BinaryValues, RemoveAndReverse)
 {
     const USeriesTypeMethods* m = series(UT_BINARY);
     UCell* b = bin({1, 2, 3, 4, 5});
@@ -340,7 +340,7 @@ TEST_F(Binaries, RemoveAndReverse)
 //----------------------------------------------------------------------------
 // Find
 
-TEST_F(Binaries, Find)
+TEST_F(BinaryValues, Find)
 {
     UCell* b = bin({1, 2, 3, 2, 3});
     UCell* bits = bin({0x0C}, UR_BASE16, UT_BITSET);   // holds 2 and 3
@@ -364,7 +364,7 @@ TEST_F(Binaries, Find)
     }
 }
 
-TEST_F(Binaries, BitsetFind)
+TEST_F(BinaryValues, BitsetFind)
 {
     UCell* bits = bin({0x0C}, UR_BASE16, UT_BITSET);   // holds 2 and 3
     struct Case { UCell* val; int expect; };
@@ -388,7 +388,7 @@ TEST_F(Binaries, BitsetFind)
 //----------------------------------------------------------------------------
 // Text forms
 
-TEST_F(Binaries, TextForms)
+TEST_F(BinaryValues, TextForms)
 {
     struct Case { Bytes b; int form; const char* text; };
     const Case cases[] = {

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-class Blocks : public Values {
+class BlockValues : public Values {
 protected:
     // The cells of a block's slice, molded one by one.
     std::vector<std::string> cells(const UCell* blk)
@@ -39,7 +39,7 @@ protected:
 //----------------------------------------------------------------------------
 // Make, convert, copy
 
-TEST_F(Blocks, MakeAndConvert)
+TEST_F(BlockValues, MakeAndConvert)
 {
     UCell* res = slot();
     ASSERT_TRUE(make(UT_BLOCK, keep(i(5)), res));
@@ -73,7 +73,7 @@ TEST_F(Blocks, MakeAndConvert)
     EXPECT_EQ(errorText(), "make block! expected int!/string!/block!");
 }
 
-TEST_F(Blocks, MakePathKeepsWordsAndIntegers)
+TEST_F(BlockValues, MakePathKeepsWordsAndIntegers)
 {
     UCell* src = block({w("a"), i(1), *str("s"), w("b", UT_GETWORD), w("b")});
     UCell* res = slot();
@@ -95,7 +95,7 @@ TEST_F(Blocks, MakePathKeepsWordsAndIntegers)
     EXPECT_EQ(errorText(), "make path! expected block!");
 }
 
-TEST_F(Blocks, CopyIsShallowAndEndsOnCycles)
+TEST_F(BlockValues, CopyIsShallowAndEndsOnCycles)
 {
     UCell* inner = block({i(1)});
     UCell* b = block({*inner, i(2)});
@@ -115,7 +115,7 @@ TEST_F(Blocks, CopyIsShallowAndEndsOnCycles)
 //----------------------------------------------------------------------------
 // Compare
 
-TEST_F(Blocks, CompareInDepth)
+TEST_F(BlockValues, CompareInDepth)
 {
     UCell* a = block({i(1), *block({i(2), *str("A")})});
     UCell* b = block({i(1), *block({i(2), *str("a")})});
@@ -141,7 +141,7 @@ TEST_F(Blocks, CompareInDepth)
     EXPECT_EQ(ur_same(ut, q, block({i(1), i(2)})), 0);
 }
 
-TEST_F(Blocks, CompareEndsOnCyclicData)
+TEST_F(BlockValues, CompareEndsOnCyclicData)
 {
     // Two distinct blocks that each hold themselves after a 1.
     UCell* x = block({i(1)});
@@ -166,7 +166,7 @@ TEST_F(Blocks, CompareEndsOnCyclicData)
 //----------------------------------------------------------------------------
 // Operate
 
-TEST_F(Blocks, OperateFoldsNumbers)
+TEST_F(BlockValues, OperateFoldsNumbers)
 {
     UCell* nums = block({i(1), d(2.7), *str("x"), i(3)});
     struct Case { UCell a; int op; int type; double value; };
@@ -211,7 +211,7 @@ TEST_F(Blocks, OperateFoldsNumbers)
 //----------------------------------------------------------------------------
 // Select, pick, poke
 
-TEST_F(Blocks, Select)
+TEST_F(BlockValues, Select)
 {
     UCell* b = block({w("a"), i(1), w("b", UT_SETWORD), i(2), w("c")});
     UCell tmp;
@@ -251,7 +251,7 @@ TEST_F(Blocks, Select)
 //----------------------------------------------------------------------------
 // Append, insert, change, remove, reverse, find
 
-TEST_F(Blocks, AppendAndInsert)
+TEST_F(BlockValues, AppendAndInsert)
 {
     const USeriesTypeMethods* m = series(UT_BLOCK);
     UCell* b = block({i(1), i(2), i(3)});
@@ -270,7 +270,7 @@ TEST_F(Blocks, AppendAndInsert)
     EXPECT_EQ(cells(c), Texts({"1", "7", "1", "5", "p", "\"s\""}));
 }
 
-TEST_F(Blocks, Change)
+TEST_F(BlockValues, Change)
 {
     struct Case { UIndex at; UCell* val; UIndex part; Texts expect; UIndex pos; };
     const Case cases[] = {
@@ -295,7 +295,7 @@ TEST_F(Blocks, Change)
     EXPECT_EQ(cells(b), Texts({"1", "1", "2"}));
 }
 
-TEST_F(Blocks, RemoveReverseFind)
+TEST_F(BlockValues, RemoveReverseFind)
 {
     const USeriesTypeMethods* m = series(UT_BLOCK);
     UCell* b = block({i(1), i(2), i(3), i(4)});
@@ -327,7 +327,7 @@ TEST_F(Blocks, RemoveReverseFind)
 //----------------------------------------------------------------------------
 // Text forms
 
-TEST_F(Blocks, LineBreaksAndIndentation)
+TEST_F(BlockValues, LineBreaksAndIndentation)
 {
     struct Case { UCell* b; int depth; const char* text; };
     const Case cases[] = {
@@ -356,7 +356,7 @@ TEST_F(Blocks, LineBreaksAndIndentation)
     EXPECT_EQ(mold(sub), "[[x 2] (3)]");
 }
 
-TEST_F(Blocks, CyclicAndDeepBlocksPrint)
+TEST_F(BlockValues, CyclicAndDeepBlocksPrint)
 {
     UCell* b = block({i(1)});
     ur_blkPush(buf(b), b);

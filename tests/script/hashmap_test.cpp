@@ -3,6 +3,8 @@
 #include "values_fixture.h"
 #include "script/ur_hashmap.h"
 
+#include <map>
+
 class HashMaps : public Values {
 protected:
     UCell* map(std::initializer_list<UCell> pairs)
@@ -234,6 +236,55 @@ TEST_F(HashMaps, CraftedCollisionsCostNoUnboundedMemory)
     for (int bits = 0; bits < 64; ++bits)
         EXPECT_EQ(getStr(m, keys[bits].c_str()),
                   (bits & 1) ? std::to_string(bits) : std::string("none"));
+}
+
+TEST_F(HashMaps, RandomChangesAgreeWithAnOrderedMap)
+{
+    // Keys of four pieces "ab" or "bA" (16 keys of one hash) and short
+    // numbered keys; a fixed seed keeps the run repeatable.
+    std::vector<std::string> pool;
+    for (int bits = 0; bits < 16; ++bits) {
+        std::string k;
+        for (int p = 0; p < 4; ++p)
+            k += (bits >> p & 1) ? "bA" : "ab";
+        pool.push_back(k);
+    }
+    for (int n = 0; n < 48; ++n)
+        pool.push_back("k" + std::to_string(n));
+
+    UCell* m = map({});
+    std::map<std::string, int> expect;
+    uint32_t seed = 12345;
+    auto next = [&seed]() { seed = seed * 1103515245u + 12345u; return seed >> 8; };
+    for (int step = 0; step < 4000; ++step) {
+        StackLevel level(ut);
+        const std::string& k = pool[next() % pool.size()];
+        switch (next() % 3) {
+        case 0:
+            ASSERT_TRUE(hashmap_insert(ut, m, str(k.c_str()), keep(i(step))));
+            expect[k] = step;
+            break;
+        case 1:
+            ASSERT_TRUE(hashmap_remove(ut, m, str(k.c_str())));
+            expect.erase(k);
+            break;
+        default: {
+            auto it = expect.find(k);
+            ASSERT_EQ(getStr(m, k.c_str()),
+                      it == expect.end() ? "none" : std::to_string(it->second)) << step;
+        }
+        }
+    }
+    for (const std::string& k : pool) {
+        auto it = expect.find(k);
+        EXPECT_EQ(getStr(m, k.c_str()),
+                  it == expect.end() ? "none" : std::to_string(it->second));
+    }
+    // Every pair that is not a hole is a live key.
+    int live = 0;
+    for (int32_t c = 0; c < pairs(m)->used; c += 2)
+        live += !ur_is(pairs(m)->ptr.cell + c, UT_UNSET);
+    EXPECT_EQ(live, (int) expect.size());
 }
 
 //----------------------------------------------------------------------------

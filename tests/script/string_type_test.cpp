@@ -2,12 +2,12 @@
 
 #include "values_fixture.h"
 
-class Strings : public Values {};
+class StringValues : public Values {};
 
 //----------------------------------------------------------------------------
 // Make, convert, copy
 
-TEST_F(Strings, MakeAndConvert)
+TEST_F(StringValues, MakeAndConvert)
 {
     UCell* res = slot();
     ASSERT_TRUE(make(UT_STRING, keep(i(10)), res));
@@ -46,7 +46,7 @@ TEST_F(Strings, MakeAndConvert)
     EXPECT_EQ(buf(wide)->used, 3);
 }
 
-TEST_F(Strings, CopyKeepsTheDatatype)
+TEST_F(StringValues, CopyKeepsTheDatatype)
 {
     UCell* f = file("a/b");
     f->series.it = 2;
@@ -62,7 +62,7 @@ TEST_F(Strings, CopyKeepsTheDatatype)
 //----------------------------------------------------------------------------
 // Compare, select, pick, poke
 
-TEST_F(Strings, Compare)
+TEST_F(StringValues, Compare)
 {
     UCell* abc = str("abc");
     struct Case { UCell* a; UCell* b; int equal, equalCase, order, orderCase; };
@@ -91,7 +91,7 @@ TEST_F(Strings, Compare)
     EXPECT_EQ(ur_same(ut, abc, str("abc")), 0);
 }
 
-TEST_F(Strings, SelectPickPoke)
+TEST_F(StringValues, SelectPickPoke)
 {
     UCell* s = str("héllo", UR_ENC_UCS2);
     s->series.it = 1;
@@ -123,7 +123,7 @@ TEST_F(Strings, SelectPickPoke)
 //----------------------------------------------------------------------------
 // Append, insert, change, remove, reverse
 
-TEST_F(Strings, AppendConvertsAndFormsOtherValues)
+TEST_F(StringValues, AppendConvertsAndFormsOtherValues)
 {
     const USeriesTypeMethods* m = series(UT_STRING);
     UCell* s = str("");
@@ -142,7 +142,7 @@ TEST_F(Strings, AppendConvertsAndFormsOtherValues)
     EXPECT_EQ(text(u8), "é");
 }
 
-TEST_F(Strings, Insert)
+TEST_F(StringValues, Insert)
 {
     const USeriesTypeMethods* m = series(UT_STRING);
     UCell* s = str("ad");
@@ -159,7 +159,7 @@ TEST_F(Strings, Insert)
     EXPECT_EQ(errorText(), "insert string! expected char!/string!");
 }
 
-TEST_F(Strings, Change)
+TEST_F(StringValues, Change)
 {
     struct Case { const char* start; UIndex at; UCell* val; UIndex part;
                   const char* expect; UIndex pos; };
@@ -187,7 +187,7 @@ TEST_F(Strings, Change)
     EXPECT_EQ(text(wide), "a€");
 }
 
-TEST_F(Strings, RemoveAndReverse)
+TEST_F(StringValues, RemoveAndReverse)
 {
     const USeriesTypeMethods* m = series(UT_STRING);
     UCell* s = str("abcdef");
@@ -207,7 +207,7 @@ TEST_F(Strings, RemoveAndReverse)
 //----------------------------------------------------------------------------
 // Find
 
-TEST_F(Strings, Find)
+TEST_F(StringValues, Find)
 {
     UCell* s = str("aBcAbc");
     UCell* bits = bin({0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
@@ -235,7 +235,7 @@ TEST_F(Strings, Find)
 //----------------------------------------------------------------------------
 // Text forms
 
-TEST_F(Strings, LoadableTextOfEveryEscape)
+TEST_F(StringValues, LoadableTextOfEveryEscape)
 {
     std::string forty(40, 'x');
     std::string fortyOne(41, 'x');
@@ -282,7 +282,7 @@ TEST_F(Strings, LoadableTextOfEveryEscape)
     EXPECT_EQ(mold(s), "\"\"");
 }
 
-TEST_F(Strings, FileNamesReadBack)
+TEST_F(StringValues, FileNamesReadBack)
 {
     struct Case { const char* name; const char* out; };
     const Case cases[] = {
