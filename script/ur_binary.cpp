@@ -18,6 +18,7 @@
 #include "script/ur_string.h"
 
 #include <cstring>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -461,10 +462,10 @@ static int appendBlock(UThread* ut, UDataBuffer* buf, const UCell* blk)
 {
     struct Frame { UIndex buf; int32_t it; int32_t end; };
     std::vector<Frame> stack;
+    std::unordered_set<UIndex> onPath;
     auto enter = [&](const UCell* cell) {
-        for (const Frame& f : stack)
-            if (f.buf == cell->series.buf)
-                return;
+        if (!onPath.insert(cell->series.buf).second)
+            return;
         UBlockIt bi;
         const UDataBuffer* b = ur_blockIt(ut, &bi, cell);
         stack.push_back({cell->series.buf, (int32_t) (bi.it - b->ptr.cell),
@@ -475,6 +476,7 @@ static int appendBlock(UThread* ut, UDataBuffer* buf, const UCell* blk)
         Frame& f = stack.back();
         const UDataBuffer* b = ur_bufferEnv(ut, f.buf);
         if (f.it >= f.end || f.it >= b->used) {
+            onPath.erase(f.buf);
             stack.pop_back();
             continue;
         }

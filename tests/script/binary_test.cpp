@@ -261,6 +261,25 @@ TEST_F(BinaryValues, AppendValuesAndBlocks)
     UCell* d9 = bin({});
     ASSERT_TRUE(m->append(ut, buf(d9), cyc));
     EXPECT_EQ(bytes(d9), Bytes({9}));
+
+    // Deep nesting costs no C stack: [1 [1 [1 ...]]].
+    const int depth = 100000;
+    std::vector<UIndex> ids(depth);
+    std::vector<uint8_t> types(depth, UT_BLOCK);
+    UCell* top = slot();
+    ur_generate(ut, depth, ids.data(), types.data());
+    for (int k = 0; k < depth; ++k) {
+        UDataBuffer* b = ur_buffer(ids[k]);
+        ur_blkInit(b, UT_BLOCK, 2);
+        *ur_blkAppendNew(b, UT_INT) = i(1);
+        if (k + 1 < depth)
+            ur_initSeries(ur_blkAppendNew(ur_buffer(ids[k]), UT_BLOCK),
+                          UT_BLOCK, ids[k + 1]);
+    }
+    ur_initSeries(top, UT_BLOCK, ids[0]);
+    UCell* deep = bin({});
+    ASSERT_TRUE(m->append(ut, buf(deep), top));
+    EXPECT_EQ(buf(deep)->used, depth);
 }
 
 TEST_F(BinaryValues, InsertIntoItselfUsesTheBytesAsTheyWere)

@@ -41,6 +41,14 @@ protected:
 //----------------------------------------------------------------------------
 // Map table
 
+static int occupiedSlots(const UDataBuffer* map)
+{
+    int n = 0;
+    for (int32_t k = 0; k < 2 * map->used; ++k)
+        n += ur_mapSlots(map)[k].hash != 0;
+    return n;
+}
+
 TEST(MapTable, BucketCounts)
 {
     struct Case { int32_t n; int32_t buckets; };
@@ -77,7 +85,9 @@ TEST(MapTable, InsertLookupRemove)
     EXPECT_EQ(ur_mapRemove(&map, 5), 51);
     EXPECT_EQ(ur_mapLookup(&map, 13), 130);
     EXPECT_EQ(ur_mapSlots(&map)[2 * 5].hash, 13u);
+    EXPECT_EQ(occupiedSlots(&map), 1);
     EXPECT_EQ(ur_mapRemove(&map, 13), 130);
+    EXPECT_EQ(occupiedSlots(&map), 0);
     EXPECT_EQ(ur_mapRemove(&map, 13), -1);
     ur_mapFree(&map);
 }
@@ -99,6 +109,7 @@ TEST(MapTable, FullOverflowDoublesAndKeepsEverything)
     EXPECT_EQ(ur_mapRemove(&map, 1 + 8 * 2), 2);
     EXPECT_EQ(ur_mapLookup(&map, 1 + 8 * 4), 4);
     EXPECT_EQ(ur_mapLookup(&map, 1 + 8 * 2), -1);
+    EXPECT_EQ(occupiedSlots(&map), 8);
 
     ASSERT_TRUE(ur_mapResize(&map, 10));        // already large enough
     EXPECT_EQ(map.used, 16);
