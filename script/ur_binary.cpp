@@ -176,7 +176,7 @@ int binary_make(UThread* ut, const UCell* from, UCell* res)
 {
     switch (ur_type(from)) {
     case UT_INT: {
-        int32_t n;
+        int32_t n = 0;
         if (!series_makeSize(ut, UT_BINARY, ur_int(from), INT32_MAX, &n))
             return 0;
         UDataBuffer* buf = ur_makeBinaryCell(ut, n, res);
@@ -308,7 +308,7 @@ static int makeBitsetOfSize(UThread* ut, const UCell* from, UCell* res)
     if (isChar && (v < 0 || v >= maxBits))
         return ur_error(ut, UR_ERR_SCRIPT, "make %s size out of range",
                         ur_atomCStr(ut, UT_BITSET));
-    int32_t bits;
+    int32_t bits = 0;
     if (!series_makeSize(ut, UT_BITSET, isChar ? v + 1 : v, maxBits, &bits))
         return 0;
     UDataBuffer* buf = ur_makeBitsetCell(ut, bits, res);

@@ -80,7 +80,7 @@ static int copyCells(UThread* ut, int type, const UCell* from, UCell* res)
 
 static int makeEmpty(UThread* ut, int type, int64_t size, UCell* res)
 {
-    int32_t n;
+    int32_t n = 0;
     if (!series_makeSize(ut, type, size, INT32_MAX / (int32_t) sizeof(UCell), &n))
         return 0;
     UDataBuffer* buf = ur_makeBlockCell(ut, type, n, res);

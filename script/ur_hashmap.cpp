@@ -529,7 +529,7 @@ static int mapFromBlock(UThread* ut, const UCell* from, UCell* res)
 int hashmap_make(UThread* ut, const UCell* from, UCell* res)
 {
     if (ur_is(from, UT_INT)) {
-        int32_t n;
+        int32_t n = 0;
         if (!series_makeSize(ut, UT_HASHMAP, ur_int(from), maxBuckets, &n))
             return 0;
         return _makeHashMap(ut, n, res) ? 1 : 0;

@@ -114,7 +114,7 @@ static int makeText(UThread* ut, const UCell* from, UCell* res, int type,
     switch (ur_type(&src)) {
     case UT_INT:
         if (!convert) {
-            int32_t n;
+            int32_t n = 0;
             if (!series_makeSize(ut, type, ur_int(&src), INT32_MAX, &n))
                 return 0;
             UDataBuffer* buf = ur_makeStringCell(ut, UR_ENC_LATIN1, n, res);
