@@ -470,7 +470,7 @@ static void appendEscape(UDataBuffer* str, int c, EscapeMode mode)
 }
 
 // Appends the elements it to end of src, each character of the set replaced
-// by its escape; the runs between them go in one piece.
+// by its escape; the runs between them go in one append each.
 static void appendEscaped(UDataBuffer* str, const USeriesSlice& si,
                           const CharSet& set, EscapeMode mode)
 {

@@ -7,13 +7,13 @@ protected:
     // A context made from a block of set-words, with values set afterwards.
     UCell* context(std::initializer_list<std::pair<const char*, UCell>> words)
     {
-        UCell* spec = block({});
+        UCell* body = block({});
         for (const auto& wv : words) {
             UCell sw = w(wv.first, UT_SETWORD);
-            ur_blkPush(buf(spec), &sw);
+            ur_blkPush(buf(body), &sw);
         }
         UCell* ctx = slot();
-        EXPECT_TRUE(make(UT_CONTEXT, spec, ctx));
+        EXPECT_TRUE(make(UT_CONTEXT, body, ctx));
         UDataBuffer* c = buf(ctx);
         for (const auto& wv : words)
             c->ptr.cell[ur_ctxLookup(c, atom(wv.first))] = wv.second;
@@ -35,10 +35,10 @@ protected:
 
 TEST_F(ContextValues, MakeFromBlockAddsSetWordsAndBinds)
 {
-    UCell* spec = block({w("a", UT_SETWORD), i(1), w("b", UT_SETWORD), w("a"),
+    UCell* body = block({w("a", UT_SETWORD), i(1), w("b", UT_SETWORD), w("a"),
                          w("a", UT_SETWORD), w("self"), w("other")});
     UCell* ctx = slot();
-    ASSERT_TRUE(make(UT_CONTEXT, spec, ctx));
+    ASSERT_TRUE(make(UT_CONTEXT, body, ctx));
     ASSERT_TRUE(ur_is(ctx, UT_CONTEXT));
     const UDataBuffer* c = buf(ctx);
     ASSERT_EQ(c->used, 2);
@@ -47,7 +47,7 @@ TEST_F(ContextValues, MakeFromBlockAddsSetWordsAndBinds)
     EXPECT_TRUE(ur_is(c->ptr.cell + 0, UT_UNSET));  // nothing is evaluated
     EXPECT_TRUE(ur_is(c->ptr.cell + 1, UT_UNSET));
 
-    const UCell* cells = buf(spec)->ptr.cell;
+    const UCell* cells = buf(body)->ptr.cell;
     EXPECT_EQ(cells[3].word.binding, UR_BIND_THREAD);
     EXPECT_EQ(cells[3].word.ctx, ctx->series.buf);
     EXPECT_EQ(cells[3].word.index, 0);
@@ -61,14 +61,14 @@ TEST_F(ContextValues, MakeFromBlockAddsSetWordsAndBinds)
 
 TEST_F(ContextValues, MakeRefusesASharedBlock)
 {
-    UCell spec;
-    ur_makeBlockCell(ut, UT_BLOCK, 0, &spec);
-    ur_holdBuffer(ut, spec.series.buf);
+    UCell body;
+    ur_makeBlockCell(ut, UT_BLOCK, 0, &body);
+    ur_holdBuffer(ut, body.series.buf);
     ur_freezeEnv(ut);
-    spec.series.buf = -spec.series.buf;
+    body.series.buf = -body.series.buf;
     ur_push(ut, UT_UNSET);                  // freezing emptied the stack
     UCell* ctx = slot();
-    EXPECT_FALSE(make(UT_CONTEXT, keep(spec), ctx));
+    EXPECT_FALSE(make(UT_CONTEXT, keep(body), ctx));
     EXPECT_EQ(errorText(), "Cannot modify block! in shared storage");
 }
 
