@@ -53,9 +53,10 @@ int64_t str_toInt64(const char* start, const char* end, const char** next);
 // Optional sign, then hexadecimal digits of either case.  Overflow wraps.
 int64_t str_hexToInt64(const char* start, const char* end, const char** next);
 
-// Decimal real: the conversion of at most the first 26 characters (sign,
-// digits, point, exponent, "inf", "nan"); no number gives 0.0 and
-// *next = start.
+// Decimal real: leading white space, an optional sign, then digits with an
+// optional point and exponent, or inf, infinity or nan; the whole number is
+// read, however long.  A value beyond the double range gives an infinity or
+// 0.  No number gives 0.0 and *next = start.
 double str_toDouble(const char* start, const char* end, const char** next);
 
 // Time: [-]hours[:minutes[:seconds]] as seconds, e.g. "1:30" is 5400 and

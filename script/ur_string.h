@@ -56,6 +56,12 @@ UDataBuffer* ur_makeStringCell(UThread*, int encoding, int capacity,
 // it with ur_arrFree.
 void ur_strInit(UDataBuffer*, int encoding, int capacity);
 
+// Malformed UTF-8 (a continuation byte out of place, a lead byte without
+// all of its continuation bytes, the bytes 0xF8-0xFF) is dropped byte by
+// byte, in source text and in every conversion alike; overlong forms are
+// accepted.  A four-byte character becomes UR_CHAR_REPLACE in Latin-1 and
+// UCS-2.
+
 // A new string made from UTF-8 source text with caret escapes, in the
 // narrowest encoding that holds it; its id, or -1 after throwing.
 UIndex ur_makeStringUtf8(UThread*, const uint8_t* start, const uint8_t* end);
@@ -90,8 +96,8 @@ int copyUcs2ToUtf8(uint8_t* dest, const uint16_t* src, int count);
 // Every append converts to the buffer's own encoding and returns 1, or 0
 // when memory could not be had.
 
-// One character: Latin-1 holds it below 256 (else UR_CHAR_REPLACE); UCS-2
-// and UTF-8 take its low 16 bits.
+// One character: Latin-1 holds it up to 0xFF and UCS-2 up to 0xFFFF (else
+// UR_CHAR_REPLACE); UTF-8 holds every code point up to 0x10FFFF.
 int ur_strAppendChar(UDataBuffer*, int c);
 
 // A NUL-terminated UTF-8 text.
@@ -250,7 +256,9 @@ int compare_ic_uint16_t(const uint16_t* a, const uint16_t* aEnd,
 //
 // Strings are searched with 16-bit elements when UCS-2, else bytewise (so
 // UTF-8 strings are searched byte by byte).  Results are indexes into the
-// buffer, or -1.
+// buffer, or -1.  Where a UTF-8 string takes part, letter case is ignored
+// for ASCII letters only (a lead byte must never match a Latin-1 letter),
+// and ur_strFindChar looks for a character above 0x7F by its byte sequence.
 
 // opts: UR_FIND_LAST (the last match), UR_FIND_CASE (letter case matters).
 UIndex ur_strFindChar(const UDataBuffer*, UIndex start, UIndex end, int c,
