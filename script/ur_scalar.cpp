@@ -64,10 +64,15 @@ static inline void setVec3(UCell* c, float x, float y, float z)
     c->vec3.xyz[2] = z;
 }
 
+struct TextBytes {
+    const char* it = nullptr;
+    const char* end = nullptr;
+};
+
 // Byte slice of a string! for the number readers; 0 after throwing for a
 // UCS-2 string, whose 16-bit units they cannot read.
 static int stringBytes(UThread* ut, const UCell* str, const char* typeName,
-                       const char** start, const char** end)
+                       TextBytes* text)
 {
     const UDataBuffer* buf = ur_bufferSeries(ut, str);
     if (ur_strIsUcs2(buf))
@@ -75,8 +80,8 @@ static int stringBytes(UThread* ut, const UCell* str, const char* typeName,
                         "make %s does not handle UCS2 strings", typeName);
     UBinarySlice bs;
     ur_binSlice(ut, &bs, str);
-    *start = (const char*) bs.it;
-    *end = (const char*) bs.end;
+    text->it = (const char*) bs.it;
+    text->end = (const char*) bs.end;
     return 1;
 }
 
@@ -173,11 +178,10 @@ int int_make(UThread* ut, const UCell* from, UCell* res)
         return 1;
     }
     case UT_STRING: {
-        const char* it;
-        const char* end;
-        if (!stringBytes(ut, from, "int!", &it, &end))
+        TextBytes text;
+        if (!stringBytes(ut, from, "int!", &text))
             return 0;
-        intFromText(it, end, res);
+        intFromText(text.it, text.end, res);
         return 1;
     }
     default:
@@ -198,11 +202,10 @@ int decimal_make(UThread* ut, const UCell* from, UCell* res)
     case UT_TIME:
     case UT_DATE:   d = ur_double(from); break;
     case UT_STRING: {
-        const char* it;
-        const char* end;
-        if (!stringBytes(ut, from, "double!", &it, &end))
+        TextBytes text;
+        if (!stringBytes(ut, from, "double!", &text))
             return 0;
-        d = str_toDouble(it, end, nullptr);
+        d = str_toDouble(text.it, text.end, nullptr);
         break;
     }
     default:
@@ -222,11 +225,10 @@ int time_make(UThread* ut, const UCell* from, UCell* res)
     case UT_TIME:
     case UT_DATE:   d = ur_double(from); break;
     case UT_STRING: {
-        const char* it;
-        const char* end;
-        if (!stringBytes(ut, from, "time!", &it, &end))
+        TextBytes text;
+        if (!stringBytes(ut, from, "time!", &text))
             return 0;
-        d = str_toTime(it, end, nullptr);
+        d = str_toTime(text.it, text.end, nullptr);
         break;
     }
     default:
@@ -244,11 +246,10 @@ int date_make(UThread* ut, const UCell* from, UCell* res)
     case UT_TIME:
     case UT_DATE:   d = ur_double(from); break;
     case UT_STRING: {
-        const char* it;
-        const char* end;
-        if (!stringBytes(ut, from, "date!", &it, &end))
+        TextBytes text;
+        if (!stringBytes(ut, from, "date!", &text))
             return 0;
-        d = ur_stringToDate(it, end, nullptr);
+        d = ur_stringToDate(text.it, text.end, nullptr);
         break;
     }
     default:

@@ -176,7 +176,7 @@ const USeriesTypeMethods dt_file   = BINARY_RECORD("file!");
 const USeriesTypeMethods dt_vector = {
     { "vector!", vector_make, vector_convert, vector_copy, vector_compare,
       unset_operate, vector_select, vector_toString, vector_toText, nullptr,
-      binary_mark, arrDestroy, nullptr, binary_toShared, unset_bind },
+      binary_mark, ur_arrFree, nullptr, binary_toShared, unset_bind },
     vector_pick, vector_poke, vector_append, vector_insert, vector_change,
     vector_remove, vector_reverse, vector_find
 };
