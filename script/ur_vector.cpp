@@ -359,10 +359,13 @@ static int growTo(UThread* ut, UDataBuffer* buf, int64_t n)
 // The elements of a vector! value's slice as raw bytes, copied when they
 // lie in dest itself, which is about to move or shift.
 struct VectorSource {
-    const uint8_t* bytes;
-    int32_t count;
-    uint8_t* copy;
+    const uint8_t* bytes = nullptr;
+    int32_t count = 0;
+    uint8_t* copy = nullptr;
 
+    VectorSource() = default;
+    VectorSource(const VectorSource&) = delete;
+    VectorSource& operator=(const VectorSource&) = delete;
     ~VectorSource() { ur_memFree(copy); }
 };
 
@@ -371,9 +374,6 @@ static int vectorSource(UThread* ut, const UDataBuffer* dest, const UCell* val,
 {
     USeriesSlice si;
     ur_seriesSlice(ut, &si, val);
-    src->bytes = nullptr;
-    src->copy = nullptr;
-    src->count = 0;
     if (si.buf->form != dest->form || si.end <= si.it || !dest->elemSize)
         return 1;
     size_t bytes = (size_t) (si.end - si.it) * dest->elemSize;

@@ -168,3 +168,34 @@ TEST_F(TypesTest, DefaultMethods)
     EXPECT_EQ(ut->types[UT_LOGIC]->select(ut, &t, &sel, &tmp), nullptr);
     EXPECT_EQ(errorText(), "Select method is unset for type logic!");
 }
+
+TEST_F(TypesTest, OperatorsADatatypeLacksNameTheOperatorAndBothTypes)
+{
+    struct Case {
+        UCell a, b;
+        uint8_t ops;        // bit n: operator n is unset for this pair
+    };
+    UCell* vec = ur_push(ut, UT_NONE);
+    ASSERT_TRUE(ur_makeVectorCell(ut, UR_ATOM_I32, 0, vec));
+    const std::vector<Case> cases = {
+        {unsetCell(), unsetCell(), 0xFF},
+        {datatypeCell({UT_INT}), noneCell(), 0xFF},
+        {noneCell(), noneCell(), 0xFF},
+        {logicCell(1), logicCell(0), 0x1F},
+        {intCell(1), logicCell(1), 0x1F},
+        {vec3Cell(1, 2, 3), intCell(2), 0xF0},
+        {wordCell("w"), wordCell("w", UT_OPTION), 0xFF},
+        {*vec, intCell(1), 0xFF},
+    };
+    for (const Case& c : cases) {
+        for (int op = 0; op < 8; ++op) {
+            SCOPED_TRACE(mold(c.a) + " " + operatorNames[op] + " " + mold(c.b));
+            UCell res;
+            std::string expect;
+            if (c.ops & (1 << op))
+                expect = std::string(operatorNames[op]) + " operator is unset for types " +
+                         ur_atomCStr(ut, ur_type(&c.a)) + " " + ur_atomCStr(ut, ur_type(&c.b));
+            EXPECT_EQ(thrown([&] { return operate(c.a, c.b, op, &res); }), expect);
+        }
+    }
+}

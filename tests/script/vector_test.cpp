@@ -496,3 +496,26 @@ TEST_F(VectorTest, Vec3FromAVector)
     ASSERT_TRUE(make(UT_VEC3, *v, &res));
     EXPECT_EQ(mold(res), "1.0,-2.0,0.0");
 }
+
+TEST_F(VectorTest, FailedGrowthThrowsAndKeepsTheElements)
+{
+    UCell* v = pushVector(UR_ATOM_I32, {});
+    UDataBuffer* buf = buffer(v);
+    ASSERT_TRUE(ur_arrReserve(buf, 8));
+    for (int i = 0; i < ur_avail(buf); ++i) {
+        UCell n = intCell(i);
+        ASSERT_TRUE(vector_append(ut, buf, &n));
+    }
+    int32_t used = buf->used;
+    UCell n = intCell(99), v3 = vec3Cell(1, 2, 3);
+    for (const UCell* val : {&n, &v3}) {
+        ur_memFailAfter(1);
+        EXPECT_EQ(thrown([&] { return vector_append(ut, buffer(v), val); }),
+                  "Out of memory");
+        ur_memFailAfter(0);
+        EXPECT_FALSE(ur_memTakeFailure());
+        EXPECT_EQ(ut->stack.ptr.cell->error.errorType, UR_ERR_INTERNAL);
+        EXPECT_EQ(buffer(v)->used, used);
+        EXPECT_EQ(buffer(v)->ptr.i32[used - 1], used - 1);
+    }
+}
