@@ -314,8 +314,12 @@ static UAtom internAtom(UEnvironment* env, UThread* ut,
                         const char* start, const char* end)
 {
     int len = (int) (end - start);
-    if (len > UR_ATOM_NAME_MAX)
+    if (len > UR_ATOM_NAME_MAX) {
+        // Names are UTF-8: a cut inside a character drops that character.
         len = UR_ATOM_NAME_MAX;
+        while (len > 0 && ((uint8_t) start[len] & 0xC0) == 0x80)
+            --len;
+    }
     if (len < 0)
         len = 0;
 

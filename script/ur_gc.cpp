@@ -186,12 +186,17 @@ void word_mark(UThread* ut, UCell* cell)
     }
 }
 
+// A thread binding becomes an environment binding to the same buffer, now
+// in the shared store; the host's own kinds above 5 keep their kind.
 void word_toShared(UCell* cell)
 {
-    if (cell->word.binding == UR_BIND_THREAD) {
+    int kind = cell->word.binding;
+    if (kind == UR_BIND_THREAD)
         cell->word.binding = UR_BIND_ENV;
+    else if (kind <= UR_BIND_USER)
+        return;
+    if (cell->word.ctx > 0)
         cell->word.ctx = -cell->word.ctx;
-    }
 }
 
 void error_mark(UThread* ut, UCell* cell)

@@ -256,7 +256,9 @@ int compare_ic_uint16_t(const uint16_t* a, const uint16_t* aEnd,
 //
 // Strings are searched with 16-bit elements when UCS-2, else bytewise (so
 // UTF-8 strings are searched byte by byte).  Results are indexes into the
-// buffer, or -1.
+// buffer, or -1.  Where a UTF-8 string takes part, letter case is ignored
+// for ASCII letters only (a lead byte must never match a Latin-1 letter),
+// and ur_strFindChar looks for a character above 0x7F by its byte sequence.
 
 // opts: UR_FIND_LAST (the last match), UR_FIND_CASE (letter case matters).
 UIndex ur_strFindChar(const UDataBuffer*, UIndex start, UIndex end, int c,

@@ -5,6 +5,8 @@
 
 #include "script/ur.h"
 #include "script/ur_datatypes.h"
+#include "script/ur_hashmap.h"
+#include "script/ur_string.h"
 
 #include <cstring>
 
@@ -45,27 +47,11 @@ const UCell* unset_select(UThread* ut, const UCell* cell, const UCell*, UCell*)
     return nullptr;
 }
 
-// Appends ASCII text to a Latin-1, UTF-8 or UCS-2 string buffer.
-static void appendAscii(UDataBuffer* str, const char* text)
-{
-    int32_t n = (int32_t) std::strlen(text);
-    if (!ur_arrReserve(str, str->used + n))
-        return;
-    if (str->elemSize == 2) {
-        uint16_t* out = str->ptr.u16 + str->used;
-        for (int32_t i = 0; i < n; ++i)
-            out[i] = (uint8_t) text[i];
-    } else {
-        std::memcpy(str->ptr.c + str->used, text, n);
-    }
-    str->used += n;
-}
-
 void unset_toString(UThread* ut, const UCell* cell, UDataBuffer* str, int)
 {
-    appendAscii(str, "~");
-    appendAscii(str, ur_atomCStr(ut, ur_type(cell)));
-    appendAscii(str, "~");
+    ur_strAppendChar(str, '~');
+    ur_strAppendCStr(str, ur_atomCStr(ut, ur_type(cell)));
+    ur_strAppendChar(str, '~');
 }
 
 void unset_destroy(UDataBuffer*) {}
@@ -114,83 +100,137 @@ void context_destroy(UDataBuffer* buf)
     ur_ctxFree(buf);
 }
 
-static void arrDestroy(UDataBuffer* buf)
-{
-    ur_arrFree(buf);
-}
-
 //----------------------------------------------------------------------------
 // Records
 
-#define UNSET_SCALAR(name) \
-    { name, unset_make, unset_make, unset_copy, unset_compare, unset_operate, \
-      unset_select, unset_toString, unset_toString, nullptr, unset_mark, \
-      unset_destroy, nullptr, unset_toShared, unset_bind }
+// A datatype held wholly in its cell: copied by copying the cell, with the
+// default collector and storage methods.
+#define SCALAR(name, make, compare, operate, select, toString, toText) \
+    { name, make, make, unset_copy, compare, operate, select, toString, \
+      toText, nullptr, unset_mark, unset_destroy, nullptr, unset_toShared, \
+      unset_bind }
 
-#define UNSET_SERIES_SLOTS \
-    unset_pick, unset_poke, unset_append, unset_insert, unset_change, \
-    unset_remove, unset_reverse, unset_find
+const UTypeMethods dt_unset = SCALAR("unset!", unset_make, unset_compare,
+    unset_operate, unset_select, unset_toString, unset_toString);
+const UTypeMethods dt_datatype = SCALAR("datatype!", datatype_make,
+    datatype_compare, unset_operate, unset_select, datatype_toString,
+    datatype_toString);
+const UTypeMethods dt_none = SCALAR("none!", none_make, none_compare,
+    unset_operate, unset_select, none_toString, none_toString);
+const UTypeMethods dt_logic = SCALAR("logic!", logic_make, logic_compare,
+    logic_operate, unset_select, logic_toString, logic_toString);
+const UTypeMethods dt_char = SCALAR("char!", char_make, int_compare,
+    int_operate, unset_select, char_toString, char_toText);
+const UTypeMethods dt_int = SCALAR("int!", int_make, int_compare,
+    int_operate, unset_select, int_toString, int_toString);
+const UTypeMethods dt_double = SCALAR("double!", decimal_make,
+    decimal_compare, decimal_operate, unset_select, decimal_toString,
+    decimal_toString);
+const UTypeMethods dt_time = SCALAR("time!", time_make, time_compare,
+    decimal_operate, unset_select, time_toString, time_toString);
+const UTypeMethods dt_date = SCALAR("date!", date_make, time_compare,
+    date_operate, unset_select, date_toString, date_toString);
+const UTypeMethods dt_coord = SCALAR("coord!", coord_make, coord_compare,
+    coord_operate, coord_select, coord_toString, coord_toString);
+const UTypeMethods dt_vec3 = SCALAR("vec3!", vec3_make, vec3_compare,
+    vec3_operate, vec3_select, vec3_toString, vec3_toString);
 
-#define WORD_RECORD(name) \
-    { name, unset_make, unset_make, unset_copy, unset_compare, unset_operate, \
-      unset_select, unset_toString, unset_toString, nullptr, word_mark, \
-      unset_destroy, nullptr, word_toShared, unset_bind }
+// The word datatypes share compare, the plain text form and the collector
+// methods.
+#define WORD_TYPE(name, make, toString, toText) \
+    { name, make, make, unset_copy, word_compare, unset_operate, \
+      unset_select, toString, toText, nullptr, word_mark, unset_destroy, \
+      nullptr, word_toShared, unset_bind }
 
-#define BINARY_RECORD(name) \
-    {{ name, unset_make, unset_make, unset_copy, unset_compare, unset_operate, \
-       unset_select, unset_toString, unset_toString, nullptr, binary_mark, \
-       arrDestroy, nullptr, binary_toShared, unset_bind }, UNSET_SERIES_SLOTS }
+const UTypeMethods dt_word = WORD_TYPE("word!", word_make, word_toString,
+    word_toString);
+const UTypeMethods dt_litword = WORD_TYPE("lit-word!", litword_make,
+    litword_toString, word_toString);
+const UTypeMethods dt_setword = WORD_TYPE("set-word!", setword_make,
+    setword_toString, word_toString);
+const UTypeMethods dt_getword = WORD_TYPE("get-word!", getword_make,
+    getword_toString, word_toString);
+const UTypeMethods dt_option = WORD_TYPE("option!", unset_make,
+    option_toString, option_toString);
 
-#define BLOCK_RECORD(name) \
-    {{ name, unset_make, unset_make, unset_copy, unset_compare, unset_operate, \
-       unset_select, unset_toString, unset_toString, nullptr, block_mark, \
-       arrDestroy, block_markBuf, block_toShared, unset_bind }, UNSET_SERIES_SLOTS }
+const USeriesTypeMethods dt_binary = {{
+    "binary!", binary_make, binary_make, binary_copy, binary_compare,
+    binary_operate, binary_select, binary_toString, binary_toString, nullptr,
+    binary_mark, ur_binFree, nullptr, binary_toShared, unset_bind },
+    binary_pick, binary_poke, binary_append, binary_insert, binary_change,
+    binary_remove, binary_reverse, binary_find
+};
 
-const UTypeMethods dt_unset    = UNSET_SCALAR("unset!");
-const UTypeMethods dt_datatype = UNSET_SCALAR("datatype!");
-const UTypeMethods dt_none     = UNSET_SCALAR("none!");
-const UTypeMethods dt_logic    = UNSET_SCALAR("logic!");
-const UTypeMethods dt_char     = UNSET_SCALAR("char!");
-const UTypeMethods dt_int      = UNSET_SCALAR("int!");
-const UTypeMethods dt_double   = UNSET_SCALAR("double!");
-const UTypeMethods dt_time     = UNSET_SCALAR("time!");
-const UTypeMethods dt_date     = UNSET_SCALAR("date!");
-const UTypeMethods dt_coord    = UNSET_SCALAR("coord!");
-const UTypeMethods dt_vec3     = UNSET_SCALAR("vec3!");
+const USeriesTypeMethods dt_bitset = {{
+    "bitset!", bitset_make, bitset_make, binary_copy, bitset_compare,
+    binary_operate, unset_select, bitset_toString, bitset_toString, nullptr,
+    binary_mark, ur_binFree, nullptr, binary_toShared, unset_bind },
+    bitset_pick, bitset_poke, binary_append, binary_insert, binary_change,
+    binary_remove, bitset_reverse, bitset_find
+};
 
-const UTypeMethods dt_word     = WORD_RECORD("word!");
-const UTypeMethods dt_litword  = WORD_RECORD("lit-word!");
-const UTypeMethods dt_setword  = WORD_RECORD("set-word!");
-const UTypeMethods dt_getword  = WORD_RECORD("get-word!");
-const UTypeMethods dt_option   = WORD_RECORD("option!");
+#define STRING_SERIES_SLOTS \
+    string_pick, string_poke, string_append, string_insert, string_change, \
+    string_remove, string_reverse, string_find
 
-const USeriesTypeMethods dt_binary = BINARY_RECORD("binary!");
-const USeriesTypeMethods dt_bitset = BINARY_RECORD("bitset!");
-const USeriesTypeMethods dt_string = BINARY_RECORD("string!");
-const USeriesTypeMethods dt_file   = BINARY_RECORD("file!");
-const USeriesTypeMethods dt_vector = BINARY_RECORD("vector!");
+const USeriesTypeMethods dt_string = {{
+    "string!", string_make, string_convert, string_copy, string_compare,
+    unset_operate, string_select, string_toString, string_toText, nullptr,
+    binary_mark, ur_arrFree, nullptr, binary_toShared, unset_bind },
+    STRING_SERIES_SLOTS
+};
 
-const USeriesTypeMethods dt_block   = BLOCK_RECORD("block!");
-const USeriesTypeMethods dt_paren   = BLOCK_RECORD("paren!");
-const USeriesTypeMethods dt_path    = BLOCK_RECORD("path!");
-const USeriesTypeMethods dt_litpath = BLOCK_RECORD("lit-path!");
-const USeriesTypeMethods dt_setpath = BLOCK_RECORD("set-path!");
+const USeriesTypeMethods dt_file = {{
+    "file!", file_make, file_convert, file_copy, string_compare,
+    unset_operate, string_select, file_toString, string_toText, nullptr,
+    binary_mark, ur_arrFree, nullptr, binary_toShared, unset_bind },
+    STRING_SERIES_SLOTS
+};
+
+const USeriesTypeMethods dt_vector = {
+    { "vector!", vector_make, vector_convert, vector_copy, vector_compare,
+      unset_operate, vector_select, vector_toString, vector_toText, nullptr,
+      binary_mark, ur_arrFree, nullptr, binary_toShared, unset_bind },
+    vector_pick, vector_poke, vector_append, vector_insert, vector_change,
+    vector_remove, vector_reverse, vector_find
+};
+
+#define BLOCK_SERIES_SLOTS \
+    block_pick, block_poke, block_append, block_insert, block_change, \
+    block_remove, block_reverse, block_find
+
+#define CELLS_RECORD(name, make, convert, operate, toString, toText) \
+    {{ name, make, convert, block_copy, block_compare, operate, \
+       block_select, toString, toText, nullptr, block_mark, \
+       ur_arrFree, block_markBuf, block_toShared, unset_bind }, \
+     BLOCK_SERIES_SLOTS }
+
+const USeriesTypeMethods dt_block = CELLS_RECORD("block!", block_make,
+    block_convert, block_operate, block_toString, block_toText);
+const USeriesTypeMethods dt_paren = CELLS_RECORD("paren!", paren_make,
+    paren_convert, unset_operate, block_toString, block_toString);
+const USeriesTypeMethods dt_path = CELLS_RECORD("path!", path_make,
+    path_make, unset_operate, path_toString, path_toString);
+const USeriesTypeMethods dt_litpath = CELLS_RECORD("lit-path!", litpath_make,
+    litpath_make, unset_operate, path_toString, path_toString);
+const USeriesTypeMethods dt_setpath = CELLS_RECORD("set-path!", setpath_make,
+    setpath_make, unset_operate, path_toString, path_toString);
 
 const UTypeMethods dt_context = {
-    "context!", unset_make, unset_make, unset_copy, unset_compare,
-    unset_operate, unset_select, unset_toString, unset_toString, nullptr,
+    "context!", context_make, context_make, context_copy, context_compare,
+    unset_operate, context_select, context_toString, context_toText, nullptr,
     block_mark, context_destroy, block_markBuf, block_toShared, unset_bind
 };
 
 const UTypeMethods dt_hashmap = {
-    "hash-map!", unset_make, unset_make, unset_copy, unset_compare,
-    unset_operate, unset_select, unset_toString, unset_toString, nullptr,
-    hashmap_mark, arrDestroy, nullptr, hashmap_toShared, unset_bind
+    "hash-map!", hashmap_make, hashmap_make, hashmap_copy, hashmap_compare,
+    unset_operate, hashmap_select, hashmap_toString, hashmap_toText, nullptr,
+    hashmap_mark, ur_mapFree, nullptr, hashmap_toShared, unset_bind
 };
 
 const UTypeMethods dt_error = {
-    "error!", unset_make, unset_make, unset_copy, unset_compare,
-    unset_operate, unset_select, unset_toString, unset_toString, nullptr,
+    "error!", error_make, error_make, unset_copy, error_compare,
+    unset_operate, unset_select, error_toString, error_toString, nullptr,
     error_mark, unset_destroy, nullptr, error_toShared, unset_bind
 };
 

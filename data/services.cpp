@@ -1,0 +1,3 @@
+#include "data/services.h"
+
+QELGameServices qel;

@@ -1,0 +1,28 @@
+// The services record: what every part of the running program reaches
+// through the one instance `qel`.  It is defined down here, in the lowest
+// library that uses it; the libraries above add their fields as they come
+// (the screen, the event handler, the controllers and the rest), as
+// pointers to their own classes.
+#ifndef DATA_SERVICES_H
+#define DATA_SERVICES_H
+
+#include "data/stringtable.h"
+
+class Settings;
+class Config;
+struct NotifyList;
+struct SaveGame;
+
+struct QELGameServices {
+    StringTable searchPaths;    // roots searched for modules and game files
+    bool verbose = false;       // trace file searches and the settings read
+    NotifyList* notifyBus = nullptr;
+    Settings* settings = nullptr;
+    Config* config = nullptr;
+    SaveGame* saveGame = nullptr;
+    const char* introMessage = nullptr;     // shown once by the intro
+};
+
+extern QELGameServices qel;
+
+#endif

@@ -1,0 +1,416 @@
+// Hash maps: the map table, key hashes and the hash-map! datatype.
+
+#include "values_fixture.h"
+#include "script/ur_hashmap.h"
+
+#include <map>
+
+class HashMaps : public Values {
+protected:
+    UCell* map(std::initializer_list<UCell> pairs)
+    {
+        UCell* m = slot();
+        EXPECT_TRUE(make(UT_HASHMAP, block(pairs), m));
+        return m;
+    }
+    UDataBuffer* table(const UCell* m) { return ur_bufferEnv(ut, m->hashmap.mapBuf); }
+    UDataBuffer* pairs(const UCell* m) { return ur_bufferEnv(ut, m->hashmap.pairBuf); }
+
+    // The molded value of a key, "none" when absent.
+    std::string get(const UCell* m, const UCell& key)
+    {
+        StackLevel level(ut);
+        UCell tmp;
+        const UCell* r = ut->types[UT_HASHMAP]->select(ut, m, keep(key), &tmp);
+        return r ? mold(r) : "<error: " + errorText() + ">";
+    }
+    std::string getStr(const UCell* m, const char* key)
+    {
+        StackLevel level(ut);
+        return get(m, *str(key));
+    }
+
+    std::string values(const UCell* m)
+    {
+        UCell* blk = block({});
+        EXPECT_TRUE(hashmap_values(ut, m, buf(blk)));
+        return mold(blk);
+    }
+};
+
+//----------------------------------------------------------------------------
+// Map table
+
+static int occupiedSlots(const UDataBuffer* map)
+{
+    int n = 0;
+    for (int32_t k = 0; k < 2 * map->used; ++k)
+        n += ur_mapSlots(map)[k].hash != 0;
+    return n;
+}
+
+TEST(MapTable, BucketCounts)
+{
+    struct Case { int32_t n; int32_t buckets; };
+    const Case cases[] = { {-3, 0}, {0, 0}, {1, 8}, {8, 8}, {9, 16}, {100, 128} };
+    for (const Case& c : cases) {
+        UDataBuffer map;
+        ASSERT_TRUE(ur_mapInit(&map, c.n));
+        EXPECT_EQ(map.type, UT_HASHMAP);
+        EXPECT_EQ(map.used, c.buckets);
+        EXPECT_EQ(map.ptr.v == nullptr, c.buckets == 0);
+        if (map.used) {
+            EXPECT_EQ(*ur_mapFreeHead(&map), -1);
+        }
+        ur_mapFree(&map);
+        EXPECT_EQ(map.used, 0);
+    }
+}
+
+TEST(MapTable, InsertLookupRemove)
+{
+    UDataBuffer map;
+    ur_mapInit(&map, 0);
+    EXPECT_EQ(ur_mapLookup(&map, 5), -1);
+    EXPECT_EQ(ur_mapRemove(&map, 5), -1);
+    ASSERT_TRUE(ur_mapInsert(&map, 5, 50));
+    EXPECT_EQ(map.used, 8);                     // made on first insert
+    ASSERT_TRUE(ur_mapInsert(&map, 13, 130));   // same home as 5
+    ASSERT_TRUE(ur_mapInsert(&map, 5, 51));     // the same hash: replaced
+    EXPECT_EQ(ur_mapLookup(&map, 5), 51);
+    EXPECT_EQ(ur_mapLookup(&map, 13), 130);
+    EXPECT_EQ(ur_mapLookup(&map, 21), -1);
+
+    // Removing the home entry moves the next one of its chain up.
+    EXPECT_EQ(ur_mapRemove(&map, 5), 51);
+    EXPECT_EQ(ur_mapLookup(&map, 13), 130);
+    EXPECT_EQ(ur_mapSlots(&map)[2 * 5].hash, 13u);
+    EXPECT_EQ(occupiedSlots(&map), 1);
+    EXPECT_EQ(ur_mapRemove(&map, 13), 130);
+    EXPECT_EQ(occupiedSlots(&map), 0);
+    EXPECT_EQ(ur_mapRemove(&map, 13), -1);
+    ur_mapFree(&map);
+}
+
+TEST(MapTable, FullOverflowDoublesAndKeepsEverything)
+{
+    UDataBuffer map;
+    ur_mapInit(&map, 8);
+    // Hashes 1, 9, 17 ... share home slot 2: the home and its seven
+    // overflow slots take eight of them.
+    for (uint32_t k = 0; k < 8; ++k)
+        ASSERT_TRUE(ur_mapInsert(&map, 1 + 8 * k, (int32_t) k));
+    EXPECT_EQ(map.used, 8);
+    ASSERT_TRUE(ur_mapInsert(&map, 1 + 8 * 8, 8));
+    EXPECT_EQ(map.used, 16);
+    for (uint32_t k = 0; k < 9; ++k)
+        EXPECT_EQ(ur_mapLookup(&map, 1 + 8 * k), (int32_t) k);
+    // A chain entry in the middle is removed and its neighbours stay.
+    EXPECT_EQ(ur_mapRemove(&map, 1 + 8 * 2), 2);
+    EXPECT_EQ(ur_mapLookup(&map, 1 + 8 * 4), 4);
+    EXPECT_EQ(ur_mapLookup(&map, 1 + 8 * 2), -1);
+    EXPECT_EQ(occupiedSlots(&map), 8);
+
+    ASSERT_TRUE(ur_mapResize(&map, 10));        // already large enough
+    EXPECT_EQ(map.used, 16);
+    ASSERT_TRUE(ur_mapResize(&map, 100));
+    EXPECT_EQ(map.used, 128);
+    EXPECT_EQ(ur_mapLookup(&map, 1 + 8 * 8), 8);
+    ur_mapFree(&map);
+}
+
+//----------------------------------------------------------------------------
+// hash-map! make and select
+
+TEST_F(HashMaps, MakeAndSelect)
+{
+    UCell* m = map({w("a"), i(1), w("b"), i(2)});
+    EXPECT_EQ(table(m)->used, 8);
+    EXPECT_EQ(get(m, w("a")), "1");
+    EXPECT_EQ(get(m, w("c")), "none");
+
+    UCell* twice = map({w("a"), i(1), w("a"), i(2), w("odd")});
+    EXPECT_EQ(get(twice, w("a")), "2");
+    EXPECT_EQ(values(twice), "[1 2]");
+    EXPECT_EQ(pairs(twice)->used, 4);           // the last odd cell is ignored
+
+    UCell* sized = slot();
+    ASSERT_TRUE(make(UT_HASHMAP, keep(i(100)), sized));
+    EXPECT_EQ(table(sized)->used, 128);
+    EXPECT_GE(ur_avail(pairs(sized)), 200);
+    ASSERT_TRUE(make(UT_HASHMAP, keep(i(-1)), sized));
+    EXPECT_EQ(table(sized)->used, 0);
+    EXPECT_EQ(get(sized, *block({})), "none");  // nothing to look in
+
+    EXPECT_FALSE(make(UT_HASHMAP, str("a"), sized));
+    EXPECT_EQ(errorText(), "make hash-map! expected int!/block!");
+    EXPECT_FALSE(make(UT_HASHMAP, keep(i(int64_t(1) << 40)), sized));
+    EXPECT_EQ(errorText(), "make hash-map! size out of range");
+}
+
+TEST_F(HashMaps, KeysWithoutAHashAreRefused)
+{
+    struct Case { UCell key; const char* name; };
+    const Case cases[] = {
+        { *block({}), "block!" }, { logic(true), "logic!" }, { none(), "none!" },
+    };
+    UCell* m = map({w("a"), i(1)});
+    UCell* res = slot();
+    for (const Case& c : cases) {
+        EXPECT_FALSE(make(UT_HASHMAP, block({w("a"), i(1), c.key, i(2)}), res));
+        EXPECT_EQ(errorText(), std::string("Invalid hash-map! key (") + c.name + ")");
+        EXPECT_TRUE(ur_is(res, UT_HASHMAP));    // the partly built map
+        EXPECT_EQ(get(res, w("a")), "1");
+        EXPECT_EQ(get(m, c.key), std::string("<error: Invalid hash-map! key (") + c.name + ")>");
+        EXPECT_FALSE(hashmap_insert(ut, m, keep(c.key), keep(i(1))));
+        EXPECT_FALSE(hashmap_remove(ut, m, keep(c.key)));
+    }
+}
+
+TEST_F(HashMaps, KeyIdentity)
+{
+    UCell* m = map({*str("ab"), i(1), *file("ab"), i(2), *str("AB"), i(3),
+                    w("Ab"), i(4), w("Ab", UT_SETWORD), i(5), i(7), i(6),
+                    ch(7), i(7), d(1.5), i(8)});
+    EXPECT_EQ(getStr(m, "ab"), "1");
+    EXPECT_EQ(get(m, *file("ab")), "2");
+    EXPECT_EQ(getStr(m, "AB"), "3");
+    EXPECT_EQ(get(m, w("ab")), "4");            // words ignore letter case
+    EXPECT_EQ(get(m, w("AB", UT_SETWORD)), "5");
+    EXPECT_EQ(get(m, i(7)), "6");
+    EXPECT_EQ(get(m, ch(7)), "7");
+    EXPECT_EQ(get(m, d(1.5)), "8");
+    EXPECT_EQ(get(m, d(1.5000001)), "none");
+    // The same characters in another width are the same key.
+    EXPECT_EQ(get(m, *str("ab", UR_ENC_UCS2)), "1");
+    UCell* slice = str("xab");
+    slice->series.it = 1;
+    EXPECT_EQ(get(m, *slice), "1");
+}
+
+TEST_F(HashMaps, CollidingKeysStayApart)
+{
+    // Both hash to 49559: 33 * 'a' + 'b' == 33 * 'b' + 'A'.
+    EXPECT_EQ(ur_hashCell(ut, str("ab")), ur_hashCell(ut, str("bA")));
+    EXPECT_EQ(ur_hashCell(ut, str("ab")), 49559u);
+
+    UCell* m = map({*str("ab"), i(1), *str("bA"), i(2)});
+    EXPECT_EQ(getStr(m, "ab"), "1");
+    EXPECT_EQ(getStr(m, "bA"), "2");
+
+    ASSERT_TRUE(hashmap_insert(ut, m, str("bA"), keep(i(20))));
+    EXPECT_EQ(getStr(m, "ab"), "1");
+    EXPECT_EQ(getStr(m, "bA"), "20");
+
+    UCell* copy = slot();
+    ut->types[UT_HASHMAP]->copy(ut, m, copy);
+
+    ASSERT_TRUE(hashmap_remove(ut, m, str("ab")));
+    EXPECT_EQ(getStr(m, "ab"), "none");
+    EXPECT_EQ(getStr(m, "bA"), "20");
+    EXPECT_EQ(getStr(copy, "ab"), "1");
+    EXPECT_EQ(getStr(copy, "bA"), "20");
+}
+
+TEST_F(HashMaps, RebuiltTableKeepsCollidingKeys)
+{
+    UCell* m = map({*str("ab"), i(1), *str("bA"), i(2), w("x"), i(3)});
+    UDataBuffer* t = table(m);
+    ur_mapFree(t);
+    ASSERT_TRUE(ur_mapInitV(ut, t, pairs(m)));
+    EXPECT_EQ(getStr(m, "ab"), "1");
+    EXPECT_EQ(getStr(m, "bA"), "2");
+    EXPECT_EQ(get(m, w("x")), "3");
+}
+
+TEST_F(HashMaps, CraftedCollisionsCostNoUnboundedMemory)
+{
+    // Every string of six "ab" or "bA" pieces has the same hash.
+    UCell* m = slot();
+    ASSERT_TRUE(make(UT_HASHMAP, keep(i(0)), m));
+    std::vector<std::string> keys;
+    for (int bits = 0; bits < 64; ++bits) {
+        std::string k;
+        for (int p = 0; p < 6; ++p)
+            k += (bits >> p & 1) ? "bA" : "ab";
+        keys.push_back(k);
+        StackLevel level(ut);
+        ASSERT_TRUE(hashmap_insert(ut, m, str(k.c_str()), keep(i(bits))));
+    }
+    EXPECT_LE(table(m)->used, 4 * 64);
+    for (int bits = 0; bits < 64; ++bits)
+        EXPECT_EQ(getStr(m, keys[bits].c_str()), std::to_string(bits));
+    for (int bits = 0; bits < 64; bits += 2) {
+        StackLevel level(ut);
+        ASSERT_TRUE(hashmap_remove(ut, m, str(keys[bits].c_str())));
+    }
+    for (int bits = 0; bits < 64; ++bits)
+        EXPECT_EQ(getStr(m, keys[bits].c_str()),
+                  (bits & 1) ? std::to_string(bits) : std::string("none"));
+}
+
+TEST_F(HashMaps, RandomChangesAgreeWithAnOrderedMap)
+{
+    // Keys of four pieces "ab" or "bA" (16 keys of one hash) and short
+    // numbered keys; a fixed seed keeps the run repeatable.
+    std::vector<std::string> pool;
+    for (int bits = 0; bits < 16; ++bits) {
+        std::string k;
+        for (int p = 0; p < 4; ++p)
+            k += (bits >> p & 1) ? "bA" : "ab";
+        pool.push_back(k);
+    }
+    for (int n = 0; n < 48; ++n)
+        pool.push_back("k" + std::to_string(n));
+
+    UCell* m = map({});
+    std::map<std::string, int> expect;
+    uint32_t seed = 12345;
+    auto next = [&seed]() { seed = seed * 1103515245u + 12345u; return seed >> 8; };
+    for (int step = 0; step < 4000; ++step) {
+        StackLevel level(ut);
+        const std::string& k = pool[next() % pool.size()];
+        switch (next() % 3) {
+        case 0:
+            ASSERT_TRUE(hashmap_insert(ut, m, str(k.c_str()), keep(i(step))));
+            expect[k] = step;
+            break;
+        case 1:
+            ASSERT_TRUE(hashmap_remove(ut, m, str(k.c_str())));
+            expect.erase(k);
+            break;
+        default: {
+            auto it = expect.find(k);
+            ASSERT_EQ(getStr(m, k.c_str()),
+                      it == expect.end() ? "none" : std::to_string(it->second)) << step;
+        }
+        }
+    }
+    for (const std::string& k : pool) {
+        auto it = expect.find(k);
+        EXPECT_EQ(getStr(m, k.c_str()),
+                  it == expect.end() ? "none" : std::to_string(it->second));
+    }
+    // Every pair that is not a hole is a live key.
+    int live = 0;
+    for (int32_t c = 0; c < pairs(m)->used; c += 2)
+        live += !ur_is(pairs(m)->ptr.cell + c, UT_UNSET);
+    EXPECT_EQ(live, (int) expect.size());
+}
+
+//----------------------------------------------------------------------------
+// Insert, remove, clear, values
+
+TEST_F(HashMaps, RemovedPairsAreReused)
+{
+    UCell* m = map({w("a"), i(1), w("b"), i(2), w("c"), i(3)});
+    ASSERT_TRUE(hashmap_remove(ut, m, keep(w("b"))));
+    ASSERT_TRUE(hashmap_remove(ut, m, keep(w("zz"))));     // absent: nothing
+    EXPECT_EQ(get(m, w("b")), "none");
+    EXPECT_EQ(values(m), "[1 3]");
+    EXPECT_EQ(*ur_mapFreeHead(table(m)), 1);
+
+    ASSERT_TRUE(hashmap_insert(ut, m, keep(w("d")), keep(i(4))));
+    EXPECT_EQ(values(m), "[1 4 3]");            // the freed place
+    EXPECT_EQ(get(m, w("d")), "4");
+    EXPECT_EQ(*ur_mapFreeHead(table(m)), -1);
+    ASSERT_TRUE(hashmap_insert(ut, m, keep(w("e")), keep(i(5))));
+    EXPECT_EQ(values(m), "[1 4 3 5]");
+    EXPECT_EQ(pairs(m)->used, 8);
+
+    UCell* empty = map({});
+    EXPECT_EQ(table(empty)->used, 0);
+    ASSERT_TRUE(hashmap_insert(ut, empty, keep(w("k")), keep(i(1))));
+    EXPECT_EQ(table(empty)->used, 8);
+    EXPECT_EQ(get(empty, w("k")), "1");
+}
+
+TEST_F(HashMaps, ManyKeysGrowTheTable)
+{
+    UCell* m = map({});
+    for (int n = 0; n < 2000; ++n) {
+        StackLevel level(ut);
+        ASSERT_TRUE(hashmap_insert(ut, m, keep(i(n * 7919)), keep(i(n))));
+    }
+    for (int n = 0; n < 2000; ++n)
+        ASSERT_EQ(get(m, i(n * 7919)), std::to_string(n));
+    EXPECT_LE(table(m)->used, 8192);
+}
+
+TEST_F(HashMaps, ClearAndSharedMaps)
+{
+    UCell* m = map({w("a"), i(1)});
+    ASSERT_TRUE(hashmap_clear(ut, m));
+    EXPECT_EQ(table(m)->used, 0);
+    EXPECT_EQ(pairs(m)->used, 0);
+    EXPECT_EQ(get(m, w("a")), "none");
+    ASSERT_TRUE(hashmap_insert(ut, m, keep(w("a")), keep(i(2))));
+    EXPECT_EQ(get(m, w("a")), "2");
+
+    UCell shared = *m;
+    ur_holdBuffer(ut, shared.hashmap.mapBuf);
+    ur_holdBuffer(ut, shared.hashmap.pairBuf);
+    ur_freezeEnv(ut);
+    shared.hashmap.mapBuf = -shared.hashmap.mapBuf;
+    shared.hashmap.pairBuf = -shared.hashmap.pairBuf;
+    ur_push(ut, UT_UNSET);                  // freezing emptied the stack
+    UCell* s = keep(shared);
+    EXPECT_EQ(get(s, w("a")), "2");
+    EXPECT_FALSE(hashmap_insert(ut, s, keep(w("b")), keep(i(1))));
+    EXPECT_EQ(errorText(), "Cannot modify hash-map! in shared storage");
+    EXPECT_FALSE(hashmap_remove(ut, s, keep(w("a"))));
+    EXPECT_EQ(errorText(), "Cannot modify hash-map! in shared storage");
+    EXPECT_FALSE(hashmap_clear(ut, s));
+    EXPECT_EQ(errorText(), "Cannot modify hash-map! in shared storage");
+    EXPECT_EQ(get(s, w("a")), "2");
+}
+
+//----------------------------------------------------------------------------
+// Copy, compare, text forms, collector
+
+TEST_F(HashMaps, CopyAndCompare)
+{
+    UCell* m = map({w("a"), i(1)});
+    UCell* copy = slot();
+    ut->types[UT_HASHMAP]->copy(ut, m, copy);
+    ASSERT_TRUE(hashmap_insert(ut, copy, keep(w("a")), keep(i(9))));
+    EXPECT_EQ(get(m, w("a")), "1");
+    EXPECT_EQ(get(copy, w("a")), "9");
+
+    UCell* empty = map({});
+    ut->types[UT_HASHMAP]->copy(ut, empty, copy);
+    EXPECT_EQ(table(copy)->used, 0);
+    EXPECT_EQ(get(copy, w("a")), "none");
+
+    UCell* other = map({w("a"), i(1)});
+    EXPECT_EQ(compare(m, other, UR_COMPARE_EQUAL), 0);
+    EXPECT_EQ(compare(m, keep(*m), UR_COMPARE_EQUAL), 1);
+    EXPECT_EQ(compare(m, keep(*m), UR_COMPARE_SAME), 1);
+    EXPECT_EQ(compare(m, keep(*m), UR_COMPARE_ORDER), 0);
+}
+
+TEST_F(HashMaps, TextForms)
+{
+    UCell* m = map({w("a"), i(1), w("b"), *str("x"), w("c"), i(3)});
+    ASSERT_TRUE(hashmap_remove(ut, m, keep(w("c"))));
+    EXPECT_EQ(mold(m), "make hash-map! [\n    a 1\n    b \"x\"\n]");
+    EXPECT_EQ(mold(m, -1), "a 1\nb \"x\"\n");
+    EXPECT_EQ(form(m), "a 1\nb \"x\"\n");
+    EXPECT_EQ(mold(block({*m})), "[make hash-map! [\n        a 1\n        b \"x\"\n    ]]");
+
+    UCell* self = map({w("s"), i(0)});
+    ASSERT_TRUE(hashmap_insert(ut, self, keep(w("s")), self));
+    EXPECT_EQ(mold(self), "make hash-map! [\n    s [...]\n]");
+}
+
+TEST_F(HashMaps, CollectorKeepsBothBuffers)
+{
+    UCell* m = map({w("a"), *str("kept")});
+    UCell loose;
+    ASSERT_TRUE(make(UT_HASHMAP, block({w("b"), i(1)}), &loose));
+    ur_recycle(ut);
+    EXPECT_EQ(table(m)->type, UT_HASHMAP);
+    EXPECT_EQ(get(m, w("a")), "\"kept\"");
+    EXPECT_EQ(ur_buffer(loose.hashmap.mapBuf)->type, 0);
+    EXPECT_EQ(ur_buffer(loose.hashmap.pairBuf)->type, 0);
+}

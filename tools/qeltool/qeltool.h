@@ -1,0 +1,40 @@
+// qeltool: packages and compressed files for module authors and tests.
+#ifndef TOOLS_QELTOOL_H
+#define TOOLS_QELTOOL_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<uint8_t>;
+
+// Prints "qeltool: " and the message to standard error; returns 1, the exit
+// code of every refusal.
+int refuse(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Whole-file reads and writes; false on any failure (a file that could not
+// be written completely is removed).
+bool readWhole(const std::string& path, Bytes* bytes);
+bool writeWhole(const std::string& path, const uint8_t* data, size_t size);
+
+// Chunk ids as text: four characters ("MODI"), two letters, ':' and the
+// 16-bit number of a numbered id ("MA:1"), or 0x and eight hex digits of
+// the raw word for ids that are neither.
+bool parseChunkId(const std::string& text, uint32_t* id);
+std::string formatChunkId(uint32_t id);
+
+// The chunk id of named file index of a package: its kind from the name's
+// last character ('l' shaders, 'f' texture fonts, else pictures), and the
+// index with the extension flag in the high byte.
+uint32_t namedFileId(const std::string& name, uint32_t index, bool extension);
+
+// An extension's module information names its base as "base/version" in
+// string 2.
+bool modiMarksExtension(const uint8_t* modi, uint32_t size);
+
+int cmdPack(const std::string& out, const std::string& manifest);
+int cmdList(const std::string& pkg);
+int cmdExtract(const std::string& pkg, const std::string& what, const std::string& out);
+int cmdDecode(const std::string& form, const std::string& in, const std::string& out);
+
+#endif
