@@ -13,6 +13,7 @@
 
 #include "script/ur.h"
 #include "script/ur_datatypes.h"
+#include "script/ur_tokenize.h"
 #include "script/ur_string.h"
 
 #include <cmath>
@@ -97,9 +98,29 @@ static int makeFromText(UThread* ut, int type, const UCell* from, UCell* res)
     ur_seriesSlice(ut, &si, from);
     if (si.it >= si.end)
         return makeEmpty(ut, type, 0, res);
-    return ur_error(ut, UR_ERR_INTERNAL,
-                    "make %s from string! needs the tokenizer",
-                    ur_atomCStr(ut, type));
+    UCell strC = *from;
+    if (!makeEmpty(ut, type, 0, res))
+        return 0;
+    UIndex blkN = res->series.buf;
+    int hold = ur_holdBuffer(ut, blkN);
+    int ok;
+    const UDataBuffer* str = ur_bufferSeries(ut, &strC);
+    if (str->form == UR_ENC_UCS2) {
+        // A UCS-2 slice is tokenized from UTF-8 text.
+        UDataBuffer tmp;
+        ur_strInit(&tmp, UR_ENC_UTF8, 0);
+        ok = ur_strAppend(&tmp, str, si.it, si.end);
+        if (ok)
+            ok = ur_tokenizeB(ut, blkN, 1, tmp.ptr.c, tmp.ptr.c + tmp.used);
+        else
+            ok = outOfMemory(ut);
+        ur_arrFree(&tmp);
+    } else {
+        ok = ur_tokenizeB(ut, blkN, str->form == UR_ENC_UTF8,
+                          str->ptr.c + si.it, str->ptr.c + si.end);
+    }
+    ur_releaseBuffer(ut, hold);
+    return ok;
 }
 
 static int makeBlockType(UThread* ut, int type, const UCell* from, UCell* res,

@@ -9,6 +9,7 @@
 #include "script/ur.h"
 
 extern const UTypeMethods* const ur_builtinTypes[UT_BI_COUNT];
+extern const UTypeMethods dt_context;
 
 //----------------------------------------------------------------------------
 // Defaults (ur_types.cpp)

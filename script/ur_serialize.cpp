@@ -10,14 +10,14 @@
 // is checked before it is used.
 
 #include "script/ur_serialize.h"
+#include "script/ur_datatypes.h"
+#include "script/ur_hashmap.h"
 #include "script/ur_string.h"
 
 #include <cstring>
 #include <unordered_map>
 #include <vector>
 
-void ur_vecInit(UDataBuffer*, int form, int elemSize, int capacity);
-void ur_mapInitV(UThread*, UDataBuffer* map, const UDataBuffer* pairs);
 
 #define HEADER_SIZE 12
 
@@ -405,7 +405,10 @@ struct Reader {
     }
 
     bool cell(UCell* c);
-    int record(size_t i);
+    // Reads record i; null, or the message of what is wrong (thrown by the
+    // caller once the records are safe again).
+    const char* record(size_t i);
+    int badType = 0;
 };
 
 } // namespace
@@ -584,23 +587,26 @@ bool Reader::cell(UCell* c)
     return true;
 }
 
-// Reads record i of the buffer list.  Returns 1, or 0 after throwing.
-int Reader::record(size_t i)
+static const char* const msgEnd = "Unexpected end of serialized data";
+static const char* const msgType = "Invalid serialized buffer type (%d)";
+static const char* const msgBlock = "Invalid serialized block";
+static const char* const msgMemory = "Out of memory";
+
+const char* Reader::record(size_t i)
 {
     UDataBuffer* buf = ur_storeBuffer(ut, ids[i]);
     uint8_t type;
     if (!u8(&type))
-        return ur_error(ut, UR_ERR_SCRIPT, "Unexpected end of serialized data");
-    if (type < UT_BINARY || type > UT_HASHMAP)
-        return ur_error(ut, UR_ERR_SCRIPT, "Invalid serialized buffer type (%d)",
-                        type);
+        return msgEnd;
+    if (type < UT_BINARY || type > UT_HASHMAP) {
+        badType = type;
+        return msgType;
+    }
 
-    auto bad = [&]() {
-        return ur_error(ut, UR_ERR_SCRIPT, "Invalid serialized block");
-    };
+    auto bad = [&]() { return msgBlock; };
     auto oom = [&]() {
         ur_memTakeFailure();
-        return ur_error(ut, UR_ERR_INTERNAL, "Out of memory");
+        return msgMemory;
     };
 
     uint32_t count;
@@ -707,7 +713,7 @@ int Reader::record(size_t i)
         break;
     }
     }
-    return 1;
+    return nullptr;
 }
 
 // The record types a cell may name.
@@ -803,10 +809,10 @@ int ur_unserialize(UThread* ut, const uint8_t* start, const uint8_t* end,
         recEnd = names;
     }
 
-    // Every record takes at least two bytes, so a count the data cannot
-    // hold is refused before anything is reserved.
+    // Every record takes at least a byte, so a count the data cannot hold
+    // is refused before anything is reserved.
     size_t recBytes = (size_t) (recEnd - (start + HEADER_SIZE));
-    if (count == 0 || count > 0x7fffffff || count > recBytes / 2)
+    if (count == 0 || count > 0x7fffffff || count > recBytes)
         return ur_error(ut, UR_ERR_SCRIPT, "Invalid serialized data header");
 
     r.ids.resize(count);
@@ -820,34 +826,47 @@ int ur_unserialize(UThread* ut, const uint8_t* start, const uint8_t* end,
 
     r.it = start + HEADER_SIZE;
     r.end = recEnd;
+    // Every record is made safe before the error is thrown: throwing
+    // reserves buffers, which may collect and reuse the records read.
     for (size_t i = 0; i < count; ++i) {
-        if (!r.record(i)) {
+        if (const char* msg = r.record(i)) {
             emptyRecords(ut, r.ids, i);
             ur_storeBuffer(ut, r.ids[0])->used = 0;
-            return 0;
+            if (msg == msgMemory)
+                return ur_error(ut, UR_ERR_INTERNAL, "%s", msg);
+            if (msg == msgType)
+                return ur_error(ut, UR_ERR_SCRIPT, msgType, r.badType);
+            return ur_error(ut, UR_ERR_SCRIPT, "%s", msg);
         }
     }
 
-    // References could name later records; check them all now.
+    // References could name later records; check them all now.  Every
+    // record is whole by now, so a refusal leaves them to the collector.
     for (size_t i = 0; i < count; ++i) {
         const UDataBuffer* buf = ur_storeBuffer(ut, r.ids[i]);
         if (!ur_isBlockType(buf->type) && buf->type != UT_CONTEXT)
             continue;
         for (int32_t n = 0; n < buf->used; ++n) {
             if (!refersToSuitable(ut, buf->ptr.cell + n, r.mapPairs)) {
-                emptyRecords(ut, r.ids, 0);
-                return ur_error(ut, UR_ERR_SCRIPT, "Invalid serialized block");
+                ur_storeBuffer(ut, r.ids[0])->used = 0;
+                return ur_error(ut, UR_ERR_SCRIPT, "%s", msgBlock);
             }
         }
     }
-    for (const auto& mp : r.mapPairs)
-        ur_mapInitV(ut, ur_storeBuffer(ut, mp.first),
-                    ur_storeBuffer(ut, mp.second));
 
-    ur_initSeries(res, UT_BLOCK, r.ids[0]);
-    if (!ur_checkMemory(ut)) {
-        emptyRecords(ut, r.ids, 0);
-        return 0;
+    // Building the tables may throw: hold the root meanwhile.
+    int hold = ur_holdBuffer(ut, r.ids[0]);
+    int ok = 1;
+    for (const auto& mp : r.mapPairs) {
+        if (!ur_mapInitV(ut, ur_storeBuffer(ut, mp.first),
+                         ur_storeBuffer(ut, mp.second))) {
+            ok = 0;
+            break;
+        }
     }
-    return 1;
+    ur_releaseBuffer(ut, hold);
+    if (!ok)
+        return 0;
+    ur_initSeries(res, UT_BLOCK, r.ids[0]);
+    return ur_checkMemory(ut);
 }

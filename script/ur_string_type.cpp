@@ -509,9 +509,12 @@ void file_toString(UThread* ut, const UCell* cell, UDataBuffer* str, int)
 {
     USeriesSlice si;
     ur_seriesSlice(ut, &si, cell);
+    // Escapes such as ^(22) hold parentheses, so they need the quotes too.
     bool quoted = si.it < si.end &&
-        ur_strFindChars(si.buf, si.it, si.end, fileQuoteChars.bits,
-                        sizeof fileQuoteChars.bits) >= 0;
+        (ur_strFindChars(si.buf, si.it, si.end, fileQuoteChars.bits,
+                         sizeof fileQuoteChars.bits) >= 0 ||
+         ur_strFindChars(si.buf, si.it, si.end, fileEscapeChars.bits,
+                         sizeof fileEscapeChars.bits) >= 0);
     ur_strAppendCStr(str, quoted ? "%\"" : "%");
     appendEscaped(str, si, fileEscapeChars, ESC_FILE);
     if (quoted)

@@ -16,24 +16,9 @@
 #include <cstring>
 #include <vector>
 
-UDataBuffer* ur_makeVectorCell(UThread*, int form, int capacity, UCell* cell);
-
 //----------------------------------------------------------------------------
 // Character classes
 
-#define BIT(c) (1u << ((c) & 7))
-
-const uint8_t charset_word[32] = {
-    0x00, 0x00, 0x00, 0x00,
-    // 32-63: ! & * + - . 0-9 < = > ?
-    0x42, 0x6C, 0xFF, 0xF3,
-    // 64-95: A-Z \ ^ _   (not @ [ ])
-    0xFE, 0xFF, 0xFF, 0xD7,
-    // 96-127: ` a-z | ~
-    0xFF, 0xFF, 0xFF, 0x57,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-    0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF
-};
 
 // NUL, tab, line feed, carriage return, space, " ( ) ; [ ] { }
 static bool isDelimiter(int c)
@@ -49,10 +34,6 @@ static bool isDelimiter(int c)
 
 static inline bool isWordChar(int c) { return ur_bitIsSet(charset_word, c); }
 static inline bool isDigit(int c) { return c >= '0' && c <= '9'; }
-static inline bool isHex(int c)
-{
-    return isDigit(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
 
 //----------------------------------------------------------------------------
 // Tokenizer state
@@ -131,8 +112,24 @@ struct Tokenizer {
         return cell;
     }
 
+    // Atom names are UTF-8 on every path, so Latin-1 source is converted.
     UAtom intern(const char* s, const char* e)
     {
+        char utf[2 * UR_ATOM_NAME_MAX];
+        if (!utf8) {
+            int n = 0;
+            for (const char* p = s; p < e && n < UR_ATOM_NAME_MAX; ++p)
+                if ((uint8_t) *p >= 0x80)
+                    n = UR_ATOM_NAME_MAX;
+            if (n == UR_ATOM_NAME_MAX) {
+                int len = (int) (e - s);
+                if (len > UR_ATOM_NAME_MAX)
+                    len = UR_ATOM_NAME_MAX;
+                int out = copyLatin1ToUtf8((uint8_t*) utf, (const uint8_t*) s, len);
+                s = utf;
+                e = utf + out;
+            }
+        }
         if (ut->env->threadCount > 0)
             return ur_internAtom(ut, s, e);
         return ur_internAtomUnlocked(ut, s, e);

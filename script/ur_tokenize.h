@@ -14,9 +14,6 @@ UIndex ur_tokenize(UThread*, const char* start, const char* end, UCell* res);
 int ur_tokenizeB(UThread*, UIndex blkN, int utf8, const char* start,
                  const char* end);
 
-// Characters that continue a word (bit n mod 8 of byte n / 8).
-extern const uint8_t charset_word[32];
-
 #define ur_bitIsSet(set, c)  ((set)[(uint8_t) (c) >> 3] & (1 << ((c) & 7)))
 
 // Remove the common indentation of a text in place: the indent is the run of

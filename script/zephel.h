@@ -26,6 +26,10 @@
 //----------------------------------------------------------------------------
 // Datatypes and cells
 
+// Method records of the language's datatypes, in id order.
+extern const UTypeMethods* const zephel_types[4];
+extern const UTypeMethods dt_port;
+
 enum ZephelDatatypeId {
     UT_FUNC = UT_BI_COUNT,  // 31
     UT_CFUNC,               // 32
@@ -40,7 +44,9 @@ enum ZephelDatatypeId {
 // first argument.
 typedef int (*UNativeFunc)(UThread*, UCell* a1, UCell* res);
 
-#define CFUNC(name)     int name(UThread* ut, UCell* a1, UCell* res)
+#define CFUNC(name)     int name([[maybe_unused]] UThread* ut, \
+                             [[maybe_unused]] UCell* a1, \
+                             [[maybe_unused]] UCell* res)
 #define CFUNC_OPTIONS   (a1 - 1)->id.ext
 // The first argument of option n (from 0), when that option was given.
 #define CFUNC_OPT_ARG(n) (a1 + ((const uint8_t*) (a1 - 1))[15 - (n)])

@@ -52,14 +52,11 @@ static const UTypeMethods dt_afunc = {
     unset_destroy, nullptr, cfunc_toShared, unset_bind
 };
 
-extern const UTypeMethods dt_port;
-
 const UTypeMethods* const zephel_types[4] = {
     &dt_func, &dt_cfunc, &dt_afunc, &dt_port
 };
 
 // context! as the language layer has it: make evaluates the block.
-extern const UTypeMethods dt_context;
 static UTypeMethods dt_contextEval;
 
 //----------------------------------------------------------------------------
@@ -416,6 +413,7 @@ static const char setupScript[] =
 
 static UThread* failMake(UThread* ut)
 {
+
     zephel_freeEnv(ut);
     return nullptr;
 }

@@ -104,8 +104,6 @@ int ur_setPath(UThread* ut, const UCell* pathC, const UCell* val)
             if (!dest) {
                 ok = invalidNode(ut);
             } else {
-                extern int vec3_poke(UThread*, UCell*, int, const UCell*);
-                extern int coord_poke(UThread*, UCell*, int, const UCell*);
                 ok = (t == UT_VEC3) ? vec3_poke(ut, dest, (int) n, &value)
                                     : coord_poke(ut, dest, (int) n, &value);
             }

@@ -64,8 +64,8 @@ TEST_F(BlockValues, MakeAndConvert)
     // An empty string needs no tokenizer.
     ASSERT_TRUE(make(UT_BLOCK, str(""), res));
     EXPECT_EQ(mold(res), "[]");
-    EXPECT_FALSE(make(UT_BLOCK, str("a b 1"), res));
-    EXPECT_EQ(errorText(), "make block! from string! needs the tokenizer");
+    ASSERT_TRUE(make(UT_BLOCK, str("a b 1"), res));
+    EXPECT_EQ(mold(res), "[a b 1]");
 
     EXPECT_FALSE(make(UT_BLOCK, keep(ch('a')), res));
     EXPECT_EQ(errorText(), "make block! expected int!/string!/block!");

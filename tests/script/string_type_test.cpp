@@ -293,11 +293,11 @@ TEST_F(StringValues, FileNamesReadBack)
         { "[z]", "%\"[z]\"" },
         { "", "%" },
         // Characters that would end or change the name when it is read
-        // back are escaped.
-        { "a\"b", "%a^(22)b" },
+        // back are escaped, inside quotes.
+        { "a\"b", "%\"a^(22)b\"" },
         { "a \"b\"", "%\"a ^(22)b^(22)\"" },
-        { "a^b", "%a^^b" },
-        { "a\nb\tc", "%a^/b^-c" },
+        { "a^b", "%\"a^^b\"" },
+        { "a\nb\tc", "%\"a^/b^-c\"" },
         { "{x}", "%\"{x}\"" },
         { "é", "%é" },
     };

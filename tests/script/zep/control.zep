@@ -20,7 +20,7 @@ print case [false [1] true [2]]
 print case [false 1 true]
 print catch [throw 5]
 print catch/name [throw/name 5 'x] 'x
-print try [catch/name [throw/name 5 'x] 'y]
+print catch [catch/name [throw/name 5 'x] 'y]
 probe catch [break]
 print catch [try [throw 6]]
 probe reduce [1 (2) none]
@@ -29,7 +29,7 @@ print do "nop 8"
 probe do ""
 do 'print "called by do"
 do [print "block"]
-print type? try [do "print ^"unterminated"]
+print try [do "print ^"unterminated"]
 recycle
 print catch [print "before" throw 9 print "not reached"]
 q: func [] [quit/return 3]

@@ -1,0 +1,3 @@
+print "a"
+quit/return 3
+print "b"

@@ -1,0 +1,3 @@
+print "start"
+print 1 2
+undefined-thing

@@ -1,0 +1,47 @@
+// Fuzzes the tokenizer with arbitrary source text, as UTF-8 and as Latin-1.
+// Whatever tokenizes is molded, and the mold must tokenize again.
+
+#include "script/ur.h"
+#include "script/ur_string.h"
+#include "script/ur_tokenize.h"
+
+#include <cstdlib>
+
+static UThread* env()
+{
+    static UThread* ut = [] {
+        UEnvironmentParams par;
+        ur_envParam(&par);
+        par.atomLimit = 65535;
+        par.atomNameBytes = 65536;
+        UThread* t = ur_makeEnv(&par);
+        ur_arrReserve(&t->stack, 16);
+        ur_push(t, UT_UNSET);
+        return t;
+    }();
+    return ut;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    UThread* ut = env();
+    ut->stack.used = 1;
+    const char* text = (const char*) data;
+    for (int utf8 = 0; utf8 < 2; ++utf8) {
+        UCell* blk = ur_push(ut, UT_UNSET);
+        UDataBuffer* b = ur_makeBlockCell(ut, UT_BLOCK, 0, blk);
+        if (!b)
+            std::abort();
+        if (ur_tokenizeB(ut, blk->series.buf, utf8, text, text + size)) {
+            UDataBuffer str;
+            ur_strInit(&str, UR_ENC_UTF8, 0);
+            ur_toStr(ut, blk, &str, -1);
+            UCell again;
+            ur_tokenize(ut, str.ptr.c, str.ptr.c + str.used, &again);
+            ur_arrFree(&str);
+        }
+        ut->stack.used = 1;
+    }
+    ur_recycle(ut);
+    return 0;
+}
