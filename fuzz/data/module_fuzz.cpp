@@ -19,6 +19,14 @@
 
 static std::string folder;
 
+// The folder goes when the run ends, so that runs leave nothing behind.
+static void removeFolder()
+{
+    for (const char* name : {"a.mod", "b.mod", "c.mod"})
+        std::remove((folder + "/" + name).c_str());
+    rmdir(folder.c_str());
+}
+
 static void setUp()
 {
     if (!folder.empty())
@@ -28,6 +36,7 @@ static void setUp()
     if (!mkdtemp(tmpl.data()))
         std::abort();
     folder = tmpl;
+    std::atexit(removeFolder);
     sst_init(&qel.searchPaths, 4, 32);
     sst_append(&qel.searchPaths, folder.c_str(), -1);
 }
