@@ -160,3 +160,23 @@ b: [0]
 collect/into word! [a [b]] b
 probe b
 probe collect int!/word! [1 a "s"]
+
+; positions and slices
+probe index? find [a b c] 'b
+probe index? copy/deep next [1 2]
+s: [a b c d]
+probe find/part s 'c next next s
+probe find/part s 'b next next s
+probe insert/part [] s next s
+t: [1 2 3 4]
+change/part t 9 next next t
+probe t
+s: "abcdef"
+probe remove/slice slice next s 2
+probe s
+probe split slice "a/b/c" 3 '/'
+probe reverse slice next [1 2 3 4] 2
+probe terminate slice "ab" 1 'a'
+probe head clear slice next [1 2 3] 1
+w: append ctx 'y
+probe equal? binding? w ctx

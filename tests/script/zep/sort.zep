@@ -6,6 +6,7 @@ a: [3 1 2]
 probe sort a
 probe a
 probe sort []
+probe sort next [3 2 1]
 probe sort to-paren [3 1 2]
 probe sort/group [b 2 a 1 c] 2
 probe sort/group [3 1 2] 0
