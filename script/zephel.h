@@ -23,6 +23,8 @@
 
 #include "script/ur.h"
 
+#include <string>
+
 //----------------------------------------------------------------------------
 // Datatypes and cells
 
@@ -265,6 +267,142 @@ extern const char _cfuncSpecs[];
 extern const int  _cfuncSpecsLen;
 extern const UNativeFunc _cfuncs[];
 #define ZEPHEL_NATIVE_COUNT 153
+
+//----------------------------------------------------------------------------
+// Ports (zephel_port.cpp)
+//
+// A port buffer (datatype port!, in the thread's own store) names its
+// device: with form 0 its data pointer is the UDeviceOps itself; with form 1
+// it points at a record the device owns whose first member points at the
+// UDeviceOps.  A null data pointer (or device pointer) marks a closed port.
+// A file port keeps its descriptor in the used count (-1 once closed); a
+// two-ended port keeps its end in the element-size byte.
+
+struct UDeviceOps {
+    // Makes the port value in res from the source cell; opt holds the open
+    // option bits (ZEPHEL_OPEN_*).
+    int  (*open)(UThread*, const UDeviceOps*, const UCell* from, int opt,
+                 UCell* res);
+    // Releases what the port holds; called at most once per port.
+    void (*close)(UDataBuffer* port);
+    // Reads at most n bytes into the binary! or string! that dest names (or
+    // delivers a value into dest).  A device that reserves buffers must
+    // fetch the port record again afterwards.
+    int  (*read)(UThread*, UDataBuffer* port, UCell* dest, int n);
+    int  (*write)(UThread*, UDataBuffer* port, const UCell* data);
+    // where: 0 from the start, 1 from the end, others from the current
+    // position.
+    int  (*seek)(UThread*, UDataBuffer* port, UCell* pos, int where);
+    // Stores what wait can poll for the port (a descriptor); returns
+    // ZEPHEL_WAIT_NOT_SOCKET, or a negative value when it cannot be waited on.
+    int  (*waitFD)(UDataBuffer* port, int* handle);
+    // Bytes one read of the port asks for; 0 or less: the device decides.
+    int  defaultReadSize;
+};
+
+enum ZephelOpenOption {
+    ZEPHEL_OPEN_READ = 1,
+    ZEPHEL_OPEN_WRITE = 2,
+    ZEPHEL_OPEN_NEW = 4,
+    ZEPHEL_OPEN_NOWAIT = 8
+};
+
+#define ZEPHEL_WAIT_NOT_SOCKET 0x7FFFFFFF
+
+// The file device: descriptors 0 to 2 and files by name.
+extern const UDeviceOps port_file;
+
+// Registers a device under a name (a second registration replaces it).
+void zephel_addPortDevice(UThread*, const UDeviceOps*, UAtom name);
+
+// The device registered under a name, or null.
+const UDeviceOps* zephel_findPortDevice(UThread*, UAtom name);
+
+// A new open port of the device in res: owned (which may be null) is the
+// device's own record, whose first member receives the device pointer.  The
+// buffer, or null after throwing; the caller fills its used count or end.
+UDataBuffer* zephel_makePort(UThread*, const UDeviceOps*, void* owned,
+                             UCell* res);
+
+// The device of a port buffer, or null when the port is closed.
+const UDeviceOps* zephel_portDevice(const UDataBuffer* port);
+
+// The port! methods.  port_destroy closes an open port; free and the
+// collector reach it.
+int  port_make(UThread*, const UCell* from, UCell* res);
+int  port_makeOpt(UThread*, const UCell* from, int opt, UCell* res);
+int  port_compare(UThread*, const UCell* a, const UCell* b, int test);
+void port_destroy(UDataBuffer* port);
+
+// The bytes of a binary!, string! or file! slice: *data receives the first
+// byte; the length in bytes (two per UCS-2 character), or 0 for any other
+// datatype (*data untouched).
+int zephel_sliceMem(UThread*, const UCell* series, const void** data);
+
+// What write does with a port or a file name: the port's device write, or
+// the whole file written (UTF-8 for text) after asking the host.  1, or 0
+// after throwing.
+int zephel_writePort(UThread*, const UCell* port, const UCell* data);
+int zephel_writeFile(UThread*, const UCell* name, const UCell* data,
+                     bool append);
+
+//----------------------------------------------------------------------------
+// Files and the system (zephel_file.cpp)
+
+struct UFileInfo {
+    int64_t  size;
+    double   accessed;      // seconds since 1970-01-01 UTC
+    double   modified;
+    uint16_t perm[4];       // 4 4 4 0 read-only, 6 6 6 0 otherwise
+    uint8_t  type;          // UFileType
+};
+
+enum UFileInfoMask {
+    UR_INFO_SIZE = 1,
+    UR_INFO_TIME = 2,
+    UR_INFO_TYPE = 4        // type and permissions
+};
+
+enum UFileType {
+    UR_FILE_FILE = 0, UR_FILE_LINK, UR_FILE_DIR, UR_FILE_SOCKET, UR_FILE_OTHER
+};
+
+// Fills the members that the mask names; 1 when the name exists, else 0.
+int ur_fileInfo(const char* name, UFileInfo*, int mask);
+
+// res becomes a new block! of the directory's entries as file! values, or
+// logic! false when it cannot be listed; 0 only after throwing.
+int ur_readDir(UThread*, const char* name, UCell* res);
+
+// Creates one directory (an existing one counts as made); 1, or 0 after
+// throwing an Access error.
+int ur_makeDir(UThread*, const char* name);
+
+// Seconds since 1970-01-01 UTC, in whole milliseconds.
+double ur_now();
+
+// A string! or file! argument as a file name (UTF-8); with stripSlash one
+// trailing '/' is removed unless the name is only that.  1, or 0 after
+// throwing.
+int zephel_nameArg(UThread*, const UCell* name, std::string* out,
+                   bool stripSlash);
+
+//----------------------------------------------------------------------------
+// Parse dialect (zephel_parse.cpp)
+
+// Evaluates a paren of the rules; 1, or 0 after throwing.
+typedef int (*UParseEval)(UThread*, const UCell* paren);
+
+// Matches the rules block rulesN against the input buffer from start to
+// end (an end at the buffer's used count follows the buffer as it grows).
+// 0 after throwing; otherwise 1, with *pos where matching stopped, or start
+// when the rules did not match.
+int ur_parseBlock(UThread*, UIndex inputN, UIndex start, UIndex end,
+                  UIndex* pos, UIndex rulesN, UParseEval eval);
+// The same over a string! or binary!; matchCase non-zero makes text
+// comparisons respect letter case.
+int ur_parseString(UThread*, UIndex inputN, UIndex start, UIndex end,
+                   UIndex* pos, UIndex rulesN, UParseEval eval, int matchCase);
 
 //----------------------------------------------------------------------------
 // Random numbers

@@ -328,12 +328,18 @@ int zephel_requestAccess(UThread* ut, const char* fmt, ...)
     ZephelThread* zt = ZT(ut);
     if (!zt->accessFunc)
         return 1;
-    char msg[256];
+    // The whole message, however long: a prompt cut short could hide the
+    // part of a file name that matters.
     va_list args;
     va_start(args, fmt);
-    std::vsnprintf(msg, sizeof msg, fmt, args);
+    va_list again;
+    va_copy(again, args);
+    int len = std::vsnprintf(nullptr, 0, fmt, args);
     va_end(args);
-    switch (zt->accessFunc(ut, msg)) {
+    std::string msg(len > 0 ? (size_t) len : 0, '\0');
+    std::vsnprintf(&msg[0], msg.size() + 1, fmt, again);
+    va_end(again);
+    switch (zt->accessFunc(ut, msg.c_str())) {
     case ZEPHEL_ACCESS_ALLOW:
         return 1;
     case ZEPHEL_ACCESS_ALWAYS:
@@ -449,7 +455,11 @@ UThread* zephel_makeEnv(UEnvironmentParams* par)
     ur_internAtoms(ut, "none true false file udp tcp thread "
                        "func | local extern no-trace", atoms);
     std::memcpy(env->compileAtoms, atoms + 7, sizeof env->compileAtoms);
+
+    // Port devices by name (udp and tcp are known names without a device);
+    // the thread device joins the file device here.
     ur_ctxInit(&env->devices, 4);
+    zephel_addPortDevice(ut, &port_file, atoms[3]);
 
     // The thread context: none, true, false and every datatype.
     UDataBuffer* ctx = ur_threadContext(ut);
