@@ -12,4 +12,3 @@ static int notBuilt(UThread* ut)
 #define NOT_BUILT(name) CFUNC(name) { (void) a1; (void) res; return notBuilt(ut); }
 
 NOT_BUILT(cfunc_thread)
-NOT_BUILT(cfunc_thread)
