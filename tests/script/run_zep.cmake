@@ -1,6 +1,10 @@
 # Runs one Zephel test script and compares its output with the expected
 # text: standard output, then, when the script fails, "-- stderr --" and
-# standard error, then "-- status N --" for a non-zero exit status.
+# standard error, then "-- status N --" for a non-zero exit status.  The
+# working directory is emptied first, so files a script makes never outlive
+# its run.
+file(REMOVE_RECURSE ${WORKDIR})
+file(MAKE_DIRECTORY ${WORKDIR})
 execute_process(
     COMMAND ${ZEPHEL} ${SCRIPT}
     WORKING_DIRECTORY ${WORKDIR}
