@@ -1,3 +1,17 @@
 #include "data/services.h"
 
+#include "platform/appdirs.h"
+
 QELGameServices qel;
+
+void servicesInitSearchPaths()
+{
+    sst_init(&qel.searchPaths, 4, 32);
+    for (const std::string& root : plat::searchRoots())
+        sst_append(&qel.searchPaths, root.c_str(), -1);
+}
+
+void servicesFreeSearchPaths()
+{
+    sst_free(&qel.searchPaths);
+}

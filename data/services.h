@@ -25,4 +25,9 @@ struct QELGameServices {
 
 extern QELGameServices qel;
 
+// Fills qel.searchPaths with the search roots, in the order searched: "."
+// and the local application-data folder's "qel" folder.
+void servicesInitSearchPaths();
+void servicesFreeSearchPaths();
+
 #endif

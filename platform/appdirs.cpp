@@ -32,4 +32,13 @@ std::string roamingAppDataDir()
     return dir.empty() ? xdgDir("XDG_CONFIG_HOME", "/.config") : dir;
 }
 
+std::vector<std::string> searchRoots()
+{
+    std::vector<std::string> roots = {"."};
+    std::string local = localAppDataDir();
+    if (!local.empty())
+        roots.push_back(local + "/qel");
+    return roots;
+}
+
 } // namespace plat

@@ -3,6 +3,7 @@
 #define PLATFORM_APPDIRS_H
 
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -15,6 +16,11 @@ std::string localAppDataDir();
 // and not empty, else the XDG config home ($XDG_CONFIG_HOME, else
 // ~/.config).  Empty when none can be told.
 std::string roamingAppDataDir();
+
+// The roots searched, in this order, for modules and the played game's
+// files: the current directory "." and the local application-data folder's
+// "qel" folder when that folder can be told.
+std::vector<std::string> searchRoots();
 
 } // namespace plat
 

@@ -462,6 +462,28 @@ struct UThread {
     UDataBuffer gcWork;         // collector work list of buffer ids
 };
 
+UCell* ur_pushSlot(UThread*);
+
+inline UCell* ur_push(UThread* ut, int type)
+{
+    UDataBuffer* stk = &ut->stack;
+    UCell* cell = (stk->ptr.v && stk->used < ur_avail(stk))
+                ? stk->ptr.cell + stk->used++ : ur_pushSlot(ut);
+    cell->id.type = (uint8_t) type;
+    cell->id.flags = 0;
+    cell->id.ext = 0;
+    return cell;
+}
+
+inline UCell* ur_pushCell(UThread* ut, const UCell* src)
+{
+    UDataBuffer* stk = &ut->stack;
+    UCell* cell = (stk->ptr.v && stk->used < ur_avail(stk))
+                ? stk->ptr.cell + stk->used++ : ur_pushSlot(ut);
+    *cell = *src;
+    return cell;
+}
+
 #define ur_ptr(T,buf)       ((T*) (buf)->ptr.v)
 #define ur_stackTop(ut)     ((ut)->stack.ptr.cell + (ut)->stack.used - 1)
 #define ur_pop(ut)          (--(ut)->stack.used)
@@ -587,8 +609,8 @@ void  ur_releaseBuffer(UThread*, int slot);
 UDataBuffer* ur_threadContext(UThread*);
 UDataBuffer* ur_envContext(UThread*);
 
-UCell* ur_push(UThread*, int type);
-UCell* ur_pushCell(UThread*, const UCell*);
+// Pushing onto the data stack; the slow path handles a stack without room.
+UCell* ur_pushSlot(UThread*);
 
 int ur_error(UThread*, int errorType, const char* fmt, ...)
     __attribute__((format(printf, 3, 4)));

@@ -72,6 +72,8 @@ void ur_unpinCells(UThread*, int pin)
     if (pin < 0 || pin > (int) pins.size())
         return;
     pins.resize(pin);
+    if (setAside.empty())
+        return;
     for (size_t i = 0; i < setAside.size();) {
         if (!pinnedWithin(setAside[i].lo, setAside[i].hi)) {
             ur_memFree(setAside[i].mem);

@@ -570,7 +570,7 @@ UDataBuffer* ur_bufferSeriesM(UThread* ut, const UCell* cell)
 // The host reserves the stack before evaluating and keeps pushes inside it,
 // so cell pointers into the stack stay valid.  Running past the reserve is a
 // host fault, not a script error.
-static UCell* stackSlot(UThread* ut)
+UCell* ur_pushSlot(UThread* ut)
 {
     UDataBuffer* stk = &ut->stack;
     if (stk->used >= ur_testAvail(stk)) {
@@ -584,20 +584,6 @@ static UCell* stackSlot(UThread* ut)
         }
     }
     return stk->ptr.cell + stk->used++;
-}
-
-UCell* ur_push(UThread* ut, int type)
-{
-    UCell* cell = stackSlot(ut);
-    ur_setId(cell, type);
-    return cell;
-}
-
-UCell* ur_pushCell(UThread* ut, const UCell* src)
-{
-    UCell* cell = stackSlot(ut);
-    *cell = *src;
-    return cell;
 }
 
 //----------------------------------------------------------------------------

@@ -120,13 +120,16 @@ static int32_t anyOddSlot(const UMapSlot* s, int32_t B, int32_t home)
     return -1;
 }
 
+// The number of entries, kept in the table header's second word (the
+// header's last 8 bytes are the table's own; nothing outside reads them).
+static inline int32_t& entryCount(const UDataBuffer* map)
+{
+    return ((int32_t*) map->ptr.v)[1];
+}
+
 static int32_t countEntries(const UDataBuffer* map)
 {
-    const UMapSlot* s = ur_mapSlots(map);
-    int32_t n = 0;
-    for (int32_t k = 0; k < 2 * map->used; ++k)
-        n += s[k].hash != 0;
-    return n;
+    return entryCount(map);
 }
 
 // Doubling separates entries only when their hashes differ in the next
@@ -148,6 +151,7 @@ static bool placeEntry(UDataBuffer* map, uint32_t hash, int32_t value,
     int32_t home = homeSlot(hash, B);
     if (!s[home].hash) {
         s[home] = { hash, value, 0 };
+        ++entryCount(map);
         return true;
     }
     int32_t slot = windowSlot(s, B, home);
@@ -163,6 +167,7 @@ static bool placeEntry(UDataBuffer* map, uint32_t hash, int32_t value,
         tail = s[tail].link;
     s[slot] = { hash, value, 0 };
     s[tail].link = slot;
+    ++entryCount(map);
     return true;
 }
 
@@ -288,6 +293,7 @@ int32_t ur_mapRemove(UDataBuffer* map, uint32_t hash)
     UMapSlot* s = ur_mapSlots(map);
     int32_t value = s[k].value;
     unlinkSlot(s, k, prev);
+    --entryCount(map);
     return value;
 }
 
@@ -694,6 +700,7 @@ int hashmap_remove(UThread* ut, const UCell* mapCell, const UCell* key)
     UMapSlot* s = ur_mapSlots(map);
     int64_t k = s[slot].value;
     unlinkSlot(s, slot, prev);
+    --entryCount(map);
 
     // The pair becomes a hole at the head of the free list.
     UCell* cell = pairs->ptr.cell + 2 * k;

@@ -411,5 +411,7 @@ void     well512_init(Well512State*, uint32_t seed);
 uint32_t well512_genU32(Well512State*);
 void     zephel_randomSeed(UThread*, uint32_t seed);
 uint32_t zephel_random(UThread*);
+// Seeds a new thread's state from the clock (every thread gets its own).
+void     zephel_seedThread(UThread*);
 
 #endif // ZEPHEL_H

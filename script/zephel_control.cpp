@@ -354,10 +354,11 @@ CFUNC(cfunc_reduce)
     return 1;
 }
 
-// if exp body /no-trace
-CFUNC(cfunc_if)
+// The body when the test is as wanted, else none!; a block! body is
+// evaluated, any other is the result itself.
+static int conditional(UThread* ut, const UCell* a1, UCell* res, bool want)
 {
-    if (!ur_true(a1)) {
+    if ((ur_true(a1) != 0) != want) {
         ur_setId(res, UT_NONE);
         return 1;
     }
@@ -368,18 +369,16 @@ CFUNC(cfunc_if)
     return 1;
 }
 
+// if exp body /no-trace
+CFUNC(cfunc_if)
+{
+    return conditional(ut, a1, res, true);
+}
+
 // ifn exp body /no-trace
 CFUNC(cfunc_ifn)
 {
-    if (ur_true(a1)) {
-        ur_setId(res, UT_NONE);
-        return 1;
-    }
-    UCell body = a1[1];
-    if (ur_is(&body, UT_BLOCK))
-        return evalBlock(ut, &body, res);
-    *res = body;
-    return 1;
+    return conditional(ut, a1, res, false);
 }
 
 // either exp a b /no-trace

@@ -75,6 +75,7 @@ void zephel_threadMethod(UThread* ut, int event)
         ur_arrReserve(&ut->stack, ZEPHEL_STACK_SIZE);
         zt->stackLimit = ut->stack.ptr.cell + ZEPHEL_STACK_LIMIT;
         zt->evalDepth = 0;
+        zephel_seedThread(ut);
         ut->stack.used = 0;
         for (int i = 0; i < 3; ++i)
             ur_push(ut, UT_UNSET);

@@ -27,7 +27,8 @@ static int stackOverflow(UThread* ut)
     return ur_error(ut, UR_ERR_SCRIPT, "Stack overflow");
 }
 
-// The value cell of a word; kinds 1 and 2 are read directly.
+// The value cell of a word; kinds 1 and 2, and arguments and locals of the
+// newest call, are read directly.
 static inline const UCell* wordValue(UThread* ut, const UCell* word)
 {
     switch (word->word.binding) {
@@ -35,6 +36,15 @@ static inline const UCell* wordValue(UThread* ut, const UCell* word)
         return ur_buffer(word->word.ctx)->ptr.cell + word->word.index;
     case UR_BIND_ENV:
         return ur_bufferEnv(ut, word->word.ctx)->ptr.cell + word->word.index;
+    case ZEPHEL_BIND_ARG: {
+        const UDataBuffer* fr = &ZT(ut)->frames;
+        if (fr->used && fr->ptr.i32[fr->used - 2] == word->word.ctx) {
+            int32_t n = fr->ptr.i32[fr->used - 1] + word->word.index;
+            if (n < ut->stack.used)
+                return ut->stack.ptr.cell + n;
+        }
+        return ur_wordCell(ut, word);
+    }
     default:
         return ur_wordCell(ut, word);
     }
@@ -85,6 +95,9 @@ void ZephelWalk::trace()
 }
 
 // Evaluates the slice of a block or paren into res, tracing a failure.
+// The less common kinds of evaluation are kept out of line, so that the
+// common ones in zephel_eval1 stay short.
+__attribute__((noinline))
 static int evalSlice(UThread* ut, const UCell* blkC, UCell* res)
 {
     ZephelWalk walk(ut, blkC);
@@ -99,6 +112,7 @@ static int evalSlice(UThread* ut, const UCell* blkC, UCell* res)
 
 // The run of set-words and set-paths at it, then one expression assigned to
 // each of them in order.
+__attribute__((noinline))
 static const UCell* assignChain(UThread* ut, const UCell* it, const UCell* end,
                                 UCell* res)
 {
@@ -121,6 +135,7 @@ static const UCell* assignChain(UThread* ut, const UCell* it, const UCell* end,
 
 // A path: resolved, and a function at its end called with the elements left
 // over as options.
+__attribute__((noinline))
 static const UCell* evalPath(UThread* ut, const UCell* pathC, const UCell* it,
                              const UCell* end, UCell* res)
 {

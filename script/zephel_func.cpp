@@ -830,9 +830,11 @@ const UCell* zephel_call(UThread* ut, const UCell* funC, UBlockIt* options,
     bool frame = ok && ut->stack.used > used;
     UDataBuffer* frames = &ZT(ut)->frames;
     if (frame) {
-        if (ur_arrAppendInt32(frames, blkN) < 0 ||
-            ur_arrAppendInt32(frames, cs.argBase) < 0) {
-            frames->used &= ~1;
+        if (ur_arrReserve(frames, frames->used + 2)) {
+            frames->ptr.i32[frames->used] = blkN;
+            frames->ptr.i32[frames->used + 1] = cs.argBase;
+            frames->used += 2;
+        } else {
             ok = ur_error(ut, UR_ERR_INTERNAL, "Out of memory");
             frame = false;
         }

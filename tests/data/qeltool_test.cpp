@@ -2,16 +2,20 @@
 
 #include "data/cdi.h"
 #include "data/lzw.h"
+#include "data/module.h"
+#include "data/services.h"
 
 #include "tests/data/encoders.h"
 #include "tests/data/pak_builder.h"
 #include "tests/data/temp_dir.h"
+#include "tests/data/zip_builder.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <memory>
 
@@ -37,9 +41,9 @@ class QeltoolTest : public ::testing::Test {
 protected:
     TempDir dir;
 
-    Outcome run(const std::vector<std::string>& args)
+    Outcome run(const std::vector<std::string>& args, const std::string& prefix = "")
     {
-        std::string cmd = quote(QELTOOL_PATH);
+        std::string cmd = prefix + quote(QELTOOL_PATH);
         for (const std::string& a : args)
             cmd += " " + quote(a);
         cmd += " >" + quote(dir / "stdout") + " 2>" + quote(dir / "stderr");
@@ -105,7 +109,7 @@ TEST_F(QeltoolTest, HelpAndUsage)
     Outcome r = run({"--help"});
     EXPECT_EQ(0, r.status);
     for (const char* word : {"pack OUT MANIFEST", "list PKG", "extract PKG ID-OR-NAME OUT",
-                             "decode lzw|vzlzw|rle IN OUT"})
+                             "decode lzw|vzlzw|rle IN OUT", "info PKG", "find NAME"})
         EXPECT_NE(std::string::npos, r.out.find(word)) << word;
     expectRefusal({"frobnicate"}, "unknown command");
     expectRefusal({"list"}, "wrong arguments");
@@ -277,4 +281,77 @@ TEST_F(QeltoolTest, DecodeTheThreeForms)
     EXPECT_FALSE(std::filesystem::exists(out));
     expectRefusal({"decode", "zip", file("x", "x"), out}, "unknown form zip");
     expectRefusal({"decode", "rle", dir / "missing", out}, "cannot read");
+}
+
+TEST_F(QeltoolTest, InfoShowsWhatTheModuleBrowserReads)
+{
+    file("modi", makeStringTable(1, {"An add-on", "", "Base/1.2", "0.3"}));
+    file("map", "m");
+    file("pic.png", "picture");
+    file("ext.manifest", "chunk MODI modi\nchunk MA:1 map\nfile pic.png pic.png\n");
+    std::string ext = dir / "ext.mod";
+    ASSERT_EQ(0, run({"pack", ext, dir / "ext.manifest"}).status);
+    Outcome r = run({"info", ext});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("kind: 3 (extension)\ndescription: An add-on\nstring 1: \nbase: Base/1.2\n"
+              "version: 0.3\n",
+              r.out);
+
+    // The packed extension's named file is found through the layers' index.
+    file("bmodi", makeStringTable(1, {"The base", "", "Base", "1.2"}));
+    file("base.manifest", "chunk MODI bmodi\nchunk MA:2 map\n");
+    ASSERT_EQ(0, run({"pack", dir / "Base.mod", dir / "base.manifest"}).status);
+    EXPECT_EQ("kind: 2 (base game module)\ndescription: The base\nstring 1: \nname: Base\n"
+              "version: 1.2\n",
+              run({"info", dir / "Base.mod"}).out);
+    sst_init(&qel.searchPaths, 1, 32);
+    sst_append(&qel.searchPaths, dir.path().c_str(), -1);
+    ModuleSet set;
+    mod_init(&set, 4);
+    EXPECT_EQ(nullptr, mod_addLayer(&set, ext.c_str(), nullptr, nullptr, nullptr));
+    EXPECT_EQ(2u, mod_layerCount(&set));
+    const CDIEntry* pic = mod_fileEntry(&set, "pic.png");
+    ASSERT_NE(nullptr, pic);
+    EXPECT_EQ(ext, mod_path(&set, pic));
+    EXPECT_EQ(7u, pic->size);
+    mod_free(&set);
+    sst_free(&qel.searchPaths);
+
+    file("plain.manifest", "chunk MA:1 map\n");
+    ASSERT_EQ(0, run({"pack", dir / "plain.pak", dir / "plain.manifest"}).status);
+    EXPECT_EQ("kind: 1 (package without module information)\n",
+              run({"info", dir / "plain.pak"}).out);
+    file("junk", "not a package");
+    expectRefusal({"info", dir / "junk"}, "junk: Cannot open module");
+}
+
+TEST_F(QeltoolTest, FindTellsWhichFileANameOpens)
+{
+    namespace fs = std::filesystem;
+    fs::create_directories(dir / "cwd/vn");
+    fs::create_directories(dir / "local/qel/VarNel4");
+    file("cwd/vn/AVATAR.EXE", "avatar");
+    file("local/qel/VarNel4/Title.Exe", "title");
+    std::string prefix = "cd " + quote(dir / "cwd") + " && LOCALAPPDATA=" +
+                         quote(dir / "local") + " ";
+    Outcome r = run({"find", "avatar.exe"}, prefix);
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ("file ./vn/AVATAR.EXE\n", r.out);
+    EXPECT_EQ("file " + dir.path() + "/local/qel/VarNel4/Title.Exe\n",
+              run({"find", "TITLE.EXE"}, prefix).out);
+
+    ASSERT_TRUE(writeZip(dir / "local/qel/vn.zip",
+                         {{"VN/CHARSET.EGA", bytesOf("cs")}, {"VN/Avatar.Exe", bytesOf("a")}}));
+    EXPECT_EQ("zip " + dir.path() + "/local/qel/./vn.zip VN/Avatar.Exe\n",
+              run({"find", "avatar.exe"}, prefix).out);
+
+    expectRefusal({"find", "missing.dat"}, "missing.dat: not found under the search roots (., ");
+    fs::remove(dir / "cwd/vn/AVATAR.EXE");
+    fs::remove(dir / "local/qel/vn.zip");
+    Outcome missing = run({"find", "title.exe"}, prefix);
+    EXPECT_EQ(0, missing.status);
+    EXPECT_NE(std::string::npos, missing.err.find("the game would not start")) << missing.err;
+    Outcome refused = run({"find", "../cwd/vn/x"}, prefix);
+    EXPECT_EQ(1, refused.status);
+    EXPECT_NE(std::string::npos, refused.err.find("File name with .. refused (../cwd/vn/x)"));
 }

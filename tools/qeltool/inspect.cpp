@@ -3,6 +3,7 @@
 #include "tools/qeltool/qeltool.h"
 
 #include "data/cdi.h"
+#include "data/module.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -68,7 +69,7 @@ struct Package {
         for (uint32_t i = 0; i < view.count && i < 0x10000; ++i) {
             std::string name = cdi_string(&view, i);
             if (!name.empty())
-                out.emplace(namedFileId(name, i, extension), name);
+                out.emplace(mod_fileId(name.c_str(), i, extension), name);
         }
         return out;
     }

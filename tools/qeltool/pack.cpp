@@ -7,6 +7,7 @@
 #include "tools/qeltool/qeltool.h"
 
 #include "data/cdi.h"
+#include "data/module.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -119,7 +120,7 @@ int nameFiles(const std::string& manifest, std::vector<Item>* items, bool extens
         if (!seen.insert(it.name).second)
             return refuse("%s:%d: file name %s given twice", manifest.c_str(), it.line,
                           it.name.c_str());
-        it.id = namedFileId(it.name, uint32_t(named.size()), extension);
+        it.id = mod_fileId(it.name.c_str(), uint32_t(named.size()), extension);
         named.push_back(&it);
     }
     if (named.empty())

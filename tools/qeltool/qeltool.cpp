@@ -19,12 +19,19 @@ static const char kUsage[] =
     "                           write the bytes of one chunk\n"
     "  decode lzw|vzlzw|rle IN OUT\n"
     "                           decompress a file\n"
+    "  info PKG                 the module information that the module\n"
+    "                           browser reads, and the package's kind\n"
+    "  find NAME                which of the played game's files NAME\n"
+    "                           opens, under the search roots\n"
     "  --help                   show this text\n"
     "\n"
     "Manifest lines (blank lines and lines starting with # are skipped):\n"
     "  chunk ID PATH            a chunk with this id\n"
     "  file NAME PATH           a named file, listed in the file-name table\n"
     "PATH is the rest of the line, relative to the manifest's folder.\n"
+    "\n"
+    "Search roots: the current directory, then the qel folder of the\n"
+    "local application-data folder (LOCALAPPDATA, else the XDG data home).\n"
     "\n"
     "Chunk ids: four characters (MODI), two letters and a number (MA:1,\n"
     "the number stored big-endian in bytes 2 and 3), or 0x and eight hex\n"
@@ -137,15 +144,6 @@ std::string formatChunkId(uint32_t id)
     return hex;
 }
 
-uint32_t namedFileId(const std::string& name, uint32_t index, bool extension)
-{
-    char last = name.empty() ? '\0' : name.back();
-    char k0 = last == 'l' ? 'S' : last == 'f' ? 'T' : 'I';
-    char k1 = last == 'l' ? 'L' : last == 'f' ? 'F' : 'M';
-    uint32_t high = ((index >> 8) | (extension ? 0x20 : 0)) & 0xFF;
-    return cdi_id(k0, k1, char(high), char(index & 0xFF));
-}
-
 bool modiMarksExtension(const uint8_t* modi, uint32_t size)
 {
     CDIStringTable view;
@@ -172,6 +170,10 @@ int main(int argc, char** argv)
         return cmdExtract(a[1], a[2], a[3]);
     if (a.size() == 4 && a[0] == "decode")
         return cmdDecode(a[1], a[2], a[3]);
+    if (a.size() == 2 && a[0] == "info")
+        return cmdInfo(a[1]);
+    if (a.size() == 2 && a[0] == "find")
+        return cmdFind(a[1]);
     if (a.empty())
         refuse("no command given");
     else

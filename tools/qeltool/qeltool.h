@@ -23,11 +23,6 @@ bool writeWhole(const std::string& path, const uint8_t* data, size_t size);
 bool parseChunkId(const std::string& text, uint32_t* id);
 std::string formatChunkId(uint32_t id);
 
-// The chunk id of named file index of a package: its kind from the name's
-// last character ('l' shaders, 'f' texture fonts, else pictures), and the
-// index with the extension flag in the high byte.
-uint32_t namedFileId(const std::string& name, uint32_t index, bool extension);
-
 // An extension's module information names its base as "base/version" in
 // string 2.
 bool modiMarksExtension(const uint8_t* modi, uint32_t size);
@@ -36,5 +31,7 @@ int cmdPack(const std::string& out, const std::string& manifest);
 int cmdList(const std::string& pkg);
 int cmdExtract(const std::string& pkg, const std::string& what, const std::string& out);
 int cmdDecode(const std::string& form, const std::string& in, const std::string& out);
+int cmdInfo(const std::string& pkg);
+int cmdFind(const std::string& name);
 
 #endif
