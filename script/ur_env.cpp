@@ -220,7 +220,8 @@ UThread* ur_makeThread(const UThread* ut)
         return nullptr;
     }
     plat::LockGuard guard(env->lock);
-    ++env->threadCount;
+    // Read without the lock by the tokenizer, so changed atomically.
+    __atomic_add_fetch(&env->threadCount, 1, __ATOMIC_RELAXED);
     return nt;
 }
 
@@ -231,7 +232,7 @@ int ur_destroyThread(UThread* ut)
         return 0;
     {
         plat::LockGuard guard(env->lock);
-        --env->threadCount;
+        __atomic_sub_fetch(&env->threadCount, 1, __ATOMIC_RELAXED);
     }
     threadFree(ut);
     return 1;
@@ -348,7 +349,7 @@ static UAtom internAtom(UEnvironment* env, UThread* ut,
         return UR_INVALID_ATOM;
     }
 
-    UAtom atom = (UAtom) table->used++;
+    UAtom atom = (UAtom) table->used;
     ent[atom].hash = h;
     ent[atom].nameIndex = (uint16_t) names->used;
     ent[atom].nameLen = (uint16_t) len;
@@ -360,6 +361,8 @@ static UAtom internAtom(UEnvironment* env, UThread* ut,
     std::memcpy(names->ptr.c + names->used, start, len);
     names->used += len;
     names->ptr.c[names->used++] = '\0';
+    // Names are looked up without the lock: publish the entry last.
+    __atomic_store_n(&table->used, table->used + 1, __ATOMIC_RELEASE);
     return atom;
 }
 
@@ -409,7 +412,7 @@ UAtom* ur_internAtoms(UThread* ut, const char* text, UAtom* atoms)
 const char* ur_atomCStr(const UThread* ut, UAtom atom)
 {
     const UEnvironment* env = ut->env;
-    if (atom >= env->atomTable.used)
+    if (atom >= __atomic_load_n(&env->atomTable.used, __ATOMIC_ACQUIRE))
         return "";
     const UAtomEntry* ent = ur_ptr(const UAtomEntry, &env->atomTable);
     return env->atomNames.ptr.c + ent[atom].nameIndex;

@@ -130,7 +130,7 @@ struct Tokenizer {
                 e = utf + out;
             }
         }
-        if (ut->env->threadCount > 0)
+        if (__atomic_load_n(&ut->env->threadCount, __ATOMIC_RELAXED) > 0)
             return ur_internAtom(ut, s, e);
         return ur_internAtomUnlocked(ut, s, e);
     }

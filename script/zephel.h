@@ -122,6 +122,7 @@ struct ZephelEnv : UEnvironment {
     UDataBuffer devices;        // context of device-name atoms -> UDeviceOps*
     UNativeFunc readFunc;       // what the load native reads a source with
     UAtom compileAtoms[5];      // func | local extern no-trace
+    void* threads;              // OS threads started by the thread native
 };
 
 typedef int (*ZephelAccessFunc)(UThread*, const char* message);
@@ -162,6 +163,10 @@ void     zephel_setAccessFunc(UThread*, ZephelAccessFunc);
 int      zephel_requestAccess(UThread*, const char* fmt, ...)
     __attribute__((format(printf, 2, 3)));
 int      threadRoutine(UThread*);
+// A new script thread on ut's environment, set up as a new environment's
+// main thread is (the natives, the boot definitions), with ut's access
+// callback; null when it could not be made.
+UThread* zephel_makeThread(UThread* ut);
 
 // Answers of an access callback.
 enum ZephelAccess {

@@ -57,7 +57,19 @@ const UTypeMethods* const zephel_types[4] = {
 };
 
 // context! as the language layer has it: make evaluates the block.
-static UTypeMethods dt_contextEval;
+static const UTypeMethods* contextEvalRecord()
+{
+    static const UTypeMethods record = [] {
+        UTypeMethods r = dt_context;
+        r.make = context_make_override;
+        return r;
+    }();
+    return &record;
+}
+
+extern const UDeviceOps port_thread;
+void* zephel_newThreadList();
+void  zephel_joinThreads(UEnvironment*);
 
 //----------------------------------------------------------------------------
 // Thread events
@@ -418,6 +430,48 @@ static std::string datatypeSpecs(UThread* ut, std::vector<UNativeFunc>& funcs)
 static const char setupScript[] =
     "do bind [os: 'Linux arch: '" ZEPHEL_ARCH " big-endian: false] environs\n";
 
+// A thread's context as every thread starts with it: none, true, false and
+// every datatype, the datatype natives, the built-in natives and the boot
+// definitions, then the setup script.  0 after a failure.
+static int setUpThreadContext(UThread* ut)
+{
+    UDataBuffer* ctx = ur_threadContext(ut);
+    if (!ur_ctxReserve(ctx, 512))
+        return ur_error(ut, UR_ERR_INTERNAL, "Out of memory");
+    UCell* c = ur_ctxAddWord(ctx, UR_ATOM_NONE);
+    ur_setId(c, UT_NONE);
+    c = ur_ctxAddWord(ctx, UR_ATOM_TRUE);
+    ur_setId(c, UT_LOGIC);
+    ur_logic(c) = 1;
+    c = ur_ctxAddWord(ctx, UR_ATOM_FALSE);
+    ur_setId(c, UT_LOGIC);
+    ur_logic(c) = 0;
+    for (int t = 0; t < ur_datatypeCount(ut); ++t)
+        ur_makeDatatype(ur_ctxAddWord(ctx, (UAtom) t), t);
+
+    std::vector<UNativeFunc> typeFuncs;
+    std::string typeSpecs = datatypeSpecs(ut, typeFuncs);
+    zephel_defineCFunc(ut, 1, typeFuncs.data(), typeSpecs.data(),
+                       (int) typeSpecs.size());
+    ur_ctxSort(ur_threadContext(ut));
+
+    if (!zephel_defineCFunc(ut, 1, _cfuncs, _cfuncSpecs, _cfuncSpecsLen))
+        return 0;
+
+    // The boot definitions.
+    UCell* boot = ut->stack.ptr.cell + 2;
+    if (!ur_unserialize(ut, bootData, bootData + sizeof bootData, boot) ||
+        !ur_is(boot, UT_BLOCK))
+        return 0;
+    ur_ctxSortU(ur_threadContext(ut), 16);
+    zephel_bindDefault(ut, boot->series.buf);
+    if (!zephel_doVoid(ut, boot))
+        return 0;
+    ur_setId(boot, UT_UNSET);
+
+    return zephel_evalUtf8(ut, setupScript, (int) sizeof setupScript - 1) != nullptr;
+}
+
 static UThread* failMake(UThread* ut)
 {
 
@@ -446,9 +500,7 @@ UThread* zephel_makeEnv(UEnvironmentParams* par)
         return nullptr;
     ZephelEnv* env = ZENV(ut);
 
-    dt_contextEval = dt_context;
-    dt_contextEval.make = context_make_override;
-    env->types[UT_CONTEXT] = &dt_contextEval;
+    env->types[UT_CONTEXT] = contextEvalRecord();
     env->readFunc = cfunc_read;
 
     UAtom atoms[12];
@@ -460,51 +512,38 @@ UThread* zephel_makeEnv(UEnvironmentParams* par)
     // the thread device joins the file device here.
     ur_ctxInit(&env->devices, 4);
     zephel_addPortDevice(ut, &port_file, atoms[3]);
+    zephel_addPortDevice(ut, &port_thread, atoms[6]);
 
-    // The thread context: none, true, false and every datatype.
-    UDataBuffer* ctx = ur_threadContext(ut);
-    if (!ur_ctxReserve(ctx, 512))
-        return failMake(ut);
-    UCell* c = ur_ctxAddWord(ctx, UR_ATOM_NONE);
-    ur_setId(c, UT_NONE);
-    c = ur_ctxAddWord(ctx, UR_ATOM_TRUE);
-    ur_setId(c, UT_LOGIC);
-    ur_logic(c) = 1;
-    c = ur_ctxAddWord(ctx, UR_ATOM_FALSE);
-    ur_setId(c, UT_LOGIC);
-    ur_logic(c) = 0;
-    for (int t = 0; t < ur_datatypeCount(ut); ++t)
-        ur_makeDatatype(ur_ctxAddWord(ctx, (UAtom) t), t);
-
-    std::vector<UNativeFunc> typeFuncs;
-    std::string typeSpecs = datatypeSpecs(ut, typeFuncs);
-    zephel_defineCFunc(ut, 1, typeFuncs.data(), typeSpecs.data(),
-                       (int) typeSpecs.size());
-    ur_ctxSort(ur_threadContext(ut));
-
-    if (!zephel_defineCFunc(ut, 1, _cfuncs, _cfuncSpecs, _cfuncSpecsLen))
-        return failMake(ut);
-
-    // The boot definitions.
-    UCell* boot = ut->stack.ptr.cell + 2;
-    if (!ur_unserialize(ut, bootData, bootData + sizeof bootData, boot) ||
-        !ur_is(boot, UT_BLOCK))
-        return failMake(ut);
-    ur_ctxSortU(ur_threadContext(ut), 16);
-    zephel_bindDefault(ut, boot->series.buf);
-    if (!zephel_doVoid(ut, boot))
-        return failMake(ut);
-    ur_setId(boot, UT_UNSET);
-
-    if (!zephel_evalUtf8(ut, setupScript, (int) sizeof setupScript - 1))
+    env->threads = zephel_newThreadList();
+    if (!env->threads || !setUpThreadContext(ut))
         return failMake(ut);
     return ut;
 }
 
+UThread* zephel_makeThread(UThread* ut)
+{
+    UThread* nt = ur_makeThread(ut);
+    if (!nt)
+        return nullptr;
+    if (!setUpThreadContext(nt)) {
+        ur_destroyThread(nt);
+        return nullptr;
+    }
+    ZT(nt)->accessFunc = ZT(ut)->accessFunc;
+    return nt;
+}
+
 void zephel_freeEnv(UThread* ut)
 {
-    if (!ut)
+    if (!ut || ut->env->mainThread != ut)
         return;
+    // Closing the main thread's ports asks the threads on their other ends
+    // to quit; the environment then waits for every thread it started.
+    UDataBuffer* it = ut->store.ptr.buf;
+    for (int32_t i = 0; i < ut->store.used; ++i)
+        if (it[i].type == UT_PORT)
+            ut->types[UT_PORT]->destroy(it + i);
+    zephel_joinThreads(ut->env);
     ur_ctxFree(&ZENV(ut)->devices);
     ur_freeEnv(ut);
 }
