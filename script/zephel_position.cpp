@@ -149,8 +149,30 @@ CFUNC(cfunc_next)
     return 1;
 }
 
+// head, tail and skip of a port: the device's seek (mode 0 from the start,
+// 1 from the end, 2 from the current position).
+static int seekPort(UThread* ut, const UCell* portC, const UCell* n, int mode,
+                    UCell* res)
+{
+    UCell port = *portC;
+    UDataBuffer* buf = ur_bufferSeries(ut, &port);
+    const UDeviceOps* dev = zephel_portDevice(buf);
+    if (!dev)
+        return ur_error(ut, UR_ERR_SCRIPT, "port is closed");
+    UCell pos = *n;
+    int ok = dev->seek(ut, buf, &pos, mode);
+    *res = port;
+    return ok;
+}
+
 CFUNC(cfunc_head)
 {
+    if (ur_is(a1, UT_PORT)) {
+        UCell zero;
+        ur_setId(&zero, UT_INT);
+        ur_int(&zero) = 0;
+        return seekPort(ut, a1, &zero, 0, res);
+    }
     if (!isSeries(a1))
         return zephel_badArg(ut, ur_type(a1), 0);
     *res = *a1;
@@ -160,6 +182,12 @@ CFUNC(cfunc_head)
 
 CFUNC(cfunc_tail)
 {
+    if (ur_is(a1, UT_PORT)) {
+        UCell zero;
+        ur_setId(&zero, UT_INT);
+        ur_int(&zero) = 0;
+        return seekPort(ut, a1, &zero, 1, res);
+    }
     if (!isSeries(a1))
         return zephel_badArg(ut, ur_type(a1), 0);
     *res = *a1;
@@ -294,6 +322,8 @@ CFUNC(cfunc_pop)
 // skip ser n /wrap
 CFUNC(cfunc_skip)
 {
+    if (ur_is(a1, UT_PORT))
+        return seekPort(ut, a1, a1 + 1, 2, res);
     if (!isSeries(a1))
         return zephel_badArg(ut, ur_type(a1), 0);
     int64_t n;
