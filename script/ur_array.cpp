@@ -6,6 +6,8 @@
 
 #include "script/ur.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -47,13 +49,20 @@ struct SetAside {
 };
 }
 
-static thread_local std::vector<Pin> pins;
-static thread_local std::vector<SetAside> setAside;
+// A plain array, so reaching it costs no thread-local initialisation check.
+// It is freed whenever it empties, so no thread leaves one behind.
+struct PinStack {
+    Pin* items;
+    int count;
+    int capacity;
+};
+static thread_local PinStack pins;
+static thread_local std::vector<SetAside>* setAside;
 
 static bool pinnedWithin(const uint8_t* lo, const uint8_t* hi)
 {
-    for (const Pin& p : pins) {
-        const uint8_t* a = (const uint8_t*) p.it;
+    for (int i = 0; i < pins.count; ++i) {
+        const uint8_t* a = (const uint8_t*) pins.items[i].it;
         if (a >= lo && a < hi)
             return true;
     }
@@ -62,32 +71,51 @@ static bool pinnedWithin(const uint8_t* lo, const uint8_t* hi)
 
 int ur_pinCells(UThread* ut, const UCell* it, const UCell* end)
 {
-    int n = (int) pins.size();
-    pins.push_back({ut, it, end});
-    return n;
+    if (pins.count == pins.capacity) {
+        int cap = pins.capacity ? pins.capacity * 2 : 64;
+        Pin* items = (Pin*) std::realloc(pins.items, cap * sizeof(Pin));
+        if (!items) {
+            std::fputs("zephel: out of memory for pinned cells\n", stderr);
+            std::abort();
+        }
+        pins.items = items;
+        pins.capacity = cap;
+    }
+    pins.items[pins.count] = {ut, it, end};
+    return pins.count++;
 }
 
 void ur_unpinCells(UThread*, int pin)
 {
-    if (pin < 0 || pin > (int) pins.size())
+    if (pin < 0 || pin > pins.count)
         return;
-    pins.resize(pin);
-    if (setAside.empty())
-        return;
-    for (size_t i = 0; i < setAside.size();) {
-        if (!pinnedWithin(setAside[i].lo, setAside[i].hi)) {
-            ur_memFree(setAside[i].mem);
-            setAside[i] = setAside.back();
-            setAside.pop_back();
-        } else {
-            ++i;
+    pins.count = pin;
+    if (setAside) {
+        std::vector<SetAside>& sa = *setAside;
+        for (size_t i = 0; i < sa.size();) {
+            if (!pinnedWithin(sa[i].lo, sa[i].hi)) {
+                ur_memFree(sa[i].mem);
+                sa[i] = sa.back();
+                sa.pop_back();
+            } else {
+                ++i;
+            }
         }
+        if (sa.empty()) {
+            delete setAside;
+            setAside = nullptr;
+        }
+    }
+    if (pins.count == 0) {
+        std::free(pins.items);
+        pins = PinStack{nullptr, 0, 0};
     }
 }
 
 void ur_markPinned(UThread* ut)
 {
-    for (const Pin& p : pins) {
+    for (int i = 0; i < pins.count; ++i) {
+        const Pin& p = pins.items[i];
         if (p.ut != ut)
             continue;
         for (const UCell* c = p.it; c < p.end; ++c) {
@@ -101,7 +129,7 @@ void ur_markPinned(UThread* ut)
 // Whether the cell memory of buf has a pin inside it.
 static bool cellsPinned(const UDataBuffer* buf)
 {
-    if (pins.empty() || buf->elemSize != sizeof(UCell) || !buf->ptr.v)
+    if (!pins.count || buf->elemSize != sizeof(UCell) || !buf->ptr.v)
         return false;
     const uint8_t* lo = buf->ptr.b;
     return pinnedWithin(lo, lo + (size_t) ur_avail(buf) * sizeof(UCell));
@@ -110,7 +138,9 @@ static bool cellsPinned(const UDataBuffer* buf)
 static void setAsideCells(UDataBuffer* buf, uint8_t* mem)
 {
     const uint8_t* lo = buf->ptr.b;
-    setAside.push_back({mem, lo, lo + (size_t) ur_avail(buf) * sizeof(UCell)});
+    if (!setAside)
+        setAside = new std::vector<SetAside>;
+    setAside->push_back({mem, lo, lo + (size_t) ur_avail(buf) * sizeof(UCell)});
 }
 
 // Give the buffer room for exactly cap elements, keeping the used ones.

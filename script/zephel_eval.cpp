@@ -64,12 +64,17 @@ void zephel_trace(UThread* ut, UIndex blkN, UIndex index)
 
 ZephelWalk::ZephelWalk(UThread* ut, const UCell* blkC) : ut_(ut)
 {
-    UBlockIt bi;
-    const UDataBuffer* blk = ur_blockIt(ut, &bi, blkC);
+    // The slice as ur_blockIt clamps it.
     blkN_ = blkC->series.buf;
+    const UDataBuffer* blk = ur_bufferEnv(ut, blkN_);
+    UIndex end = blkC->series.end;
+    if (end < 0 || end > blk->used)
+        end = blk->used;
+    UIndex it = blkC->series.it;
+    it = (it < 0) ? 0 : (it > end ? end : it);
     base_ = blk->ptr.cell;
-    it_ = bi.it;
-    end_ = bi.end;
+    it_ = base_ + it;
+    end_ = base_ + end;
     pin_ = ur_pinCells(ut, it_, end_);
 }
 
@@ -125,6 +130,11 @@ static const UCell* assignChain(UThread* ut, const UCell* it, const UCell* end,
     if (!next)
         return nullptr;
     for (const UCell* w = first; w != it; ++w) {
+        if (ur_is(w, UT_SETWORD) && w->word.binding == UR_BIND_THREAD) {
+            // The common case, without the lookup function.
+            ur_buffer(w->word.ctx)->ptr.cell[w->word.index] = *res;
+            continue;
+        }
         int ok = ur_is(w, UT_SETWORD) ? ur_setWord(ut, w, res)
                                       : ur_setPath(ut, w, res);
         if (!ok)
