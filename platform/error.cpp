@@ -15,23 +15,27 @@ void messageBox(const char* title, const char* text)
 
 } // namespace plat
 
-void errorFatal(const char* fmt, ...)
+// Formats into the 1000-byte buffer (999 characters at most) and shows it.
+static void showFormatted(const char* title, const char* fmt, va_list args)
 {
     char buf[1000];
+    std::vsnprintf(buf, sizeof buf, fmt, args);
+    plat::messageBox(title, buf);
+}
+
+void errorFatal(const char* fmt, ...)
+{
     va_list args;
     va_start(args, fmt);
-    std::vsnprintf(buf, sizeof buf, fmt, args);
+    showFormatted("QEL Error", fmt, args);
     va_end(args);
-    plat::messageBox("QEL Error", buf);
     std::exit(1);
 }
 
 void errorWarning(const char* fmt, ...)
 {
-    char buf[1000];
     va_list args;
     va_start(args, fmt);
-    std::vsnprintf(buf, sizeof buf, fmt, args);
+    showFormatted("QEL Warning", fmt, args);
     va_end(args);
-    plat::messageBox("QEL Warning", buf);
 }

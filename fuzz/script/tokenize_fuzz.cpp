@@ -1,30 +1,16 @@
 // Fuzzes the tokenizer with arbitrary source text, as UTF-8 and as Latin-1.
 // Whatever tokenizes is molded, and the mold must tokenize again.
 
+#include "fuzz/script/fuzz_env.h"
 #include "script/ur.h"
 #include "script/ur_string.h"
 #include "script/ur_tokenize.h"
 
 #include <cstdlib>
 
-static UThread* env()
-{
-    static UThread* ut = [] {
-        UEnvironmentParams par;
-        ur_envParam(&par);
-        par.atomLimit = 65535;
-        par.atomNameBytes = 65536;
-        UThread* t = ur_makeEnv(&par);
-        ur_arrReserve(&t->stack, 16);
-        ur_push(t, UT_UNSET);
-        return t;
-    }();
-    return ut;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    UThread* ut = env();
+    UThread* ut = fuzzEnv();
     ut->stack.used = 1;
     const char* text = (const char*) data;
     for (int utf8 = 0; utf8 < 2; ++utf8) {

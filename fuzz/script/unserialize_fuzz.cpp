@@ -2,30 +2,16 @@
 // the way its users walk it: molded, bound to a context, written again and
 // read again.
 
+#include "fuzz/script/fuzz_env.h"
 #include "script/ur.h"
 #include "script/ur_serialize.h"
 #include "script/ur_string.h"
 
 #include <cstdlib>
 
-static UThread* env()
-{
-    static UThread* ut = [] {
-        UEnvironmentParams par;
-        ur_envParam(&par);
-        par.atomLimit = 65535;
-        par.atomNameBytes = 65536;
-        UThread* t = ur_makeEnv(&par);
-        ur_arrReserve(&t->stack, 16);
-        ur_push(t, UT_UNSET);
-        return t;
-    }();
-    return ut;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    UThread* ut = env();
+    UThread* ut = fuzzEnv();
     ut->stack.used = 1;
     UCell* blk = ur_push(ut, UT_UNSET);
     if (ur_unserialize(ut, data, data + size, blk)) {
