@@ -10,22 +10,10 @@
 
 #include "script/zephel.h"
 #include "script/ur_datatypes.h"
+#include "script/zephel_depth.h"
 
 #include <cstring>
 
-namespace {
-struct EvalDepth {
-    explicit EvalDepth(UThread* t) : ut(t) { ++ZT(ut)->evalDepth; }
-    ~EvalDepth() { --ZT(ut)->evalDepth; }
-    bool tooDeep() const { return ZT(ut)->evalDepth > ZEPHEL_EVAL_DEPTH_MAX; }
-    UThread* ut;
-};
-}
-
-static int stackOverflow(UThread* ut)
-{
-    return ur_error(ut, UR_ERR_SCRIPT, "Stack overflow");
-}
 
 // The value cell of a word; kinds 1 and 2, and arguments and locals of the
 // newest call, are read directly.
@@ -178,7 +166,7 @@ const UCell* zephel_eval1(UThread* ut, const UCell* it, const UCell* end,
     // Natives push a few cells between evaluations; the headroom above the
     // limit holds them, and no evaluation starts beyond it.
     if (ut->stack.used > ZEPHEL_STACK_LIMIT)
-        return stackOverflow(ut), nullptr;
+        return zephel_stackOverflow(ut), nullptr;
 
     switch (ur_type(it)) {
     case UT_WORD: {
@@ -217,18 +205,18 @@ const UCell* zephel_eval1(UThread* ut, const UCell* it, const UCell* end,
     case UT_SETPATH:
         return assignChain(ut, it, end, res);
     case UT_PAREN: {
-        EvalDepth depth(ut);
+        ZephelEvalDepth depth(ut);
         if (depth.tooDeep())
-            return stackOverflow(ut), nullptr;
+            return zephel_stackOverflow(ut), nullptr;
         UCell paren = *it;
         if (!evalSlice(ut, &paren, res))
             return nullptr;
         return it + 1;
     }
     case UT_PATH: {
-        EvalDepth depth(ut);
+        ZephelEvalDepth depth(ut);
         if (depth.tooDeep())
-            return stackOverflow(ut), nullptr;
+            return zephel_stackOverflow(ut), nullptr;
         UCell path = *it;
         return evalPath(ut, &path, it + 1, end, res);
     }

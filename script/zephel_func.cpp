@@ -27,6 +27,7 @@
 
 #include "script/zephel.h"
 #include "script/zephel_natives.h"
+#include "script/zephel_depth.h"
 #include "script/ur_datatypes.h"
 #include "script/ur_string.h"
 
@@ -580,10 +581,6 @@ int zephel_badArg(UThread* ut, int type, int argIndex)
                     ur_atomCStr(ut, type), argIndex + 1);
 }
 
-static int stackOverflow(UThread* ut)
-{
-    return ur_error(ut, UR_ERR_SCRIPT, "Stack overflow");
-}
 
 namespace {
 
@@ -612,7 +609,7 @@ int runOps(CallState& cs, const uint8_t* pc)
             if (cs.native)
                 break;
             if (ut->stack.used + n > ZEPHEL_STACK_LIMIT + 1)
-                return stackOverflow(ut);
+                return zephel_stackOverflow(ut);
             while (n--)
                 ur_push(ut, UT_NONE);
             return 1;
@@ -621,7 +618,7 @@ int runOps(CallState& cs, const uint8_t* pc)
             if (cs.it >= cs.end)
                 return ur_error(ut, UR_ERR_SCRIPT, "End of block");
             if (ut->stack.used > ZEPHEL_STACK_LIMIT)
-                return stackOverflow(ut);
+                return zephel_stackOverflow(ut);
             int32_t slot = ut->stack.used;
             ur_push(ut, UT_NONE);
             cs.it = zephel_eval1(ut, cs.it, cs.end, ut->stack.ptr.cell + slot);
@@ -633,7 +630,7 @@ int runOps(CallState& cs, const uint8_t* pc)
             if (cs.it >= cs.end)
                 return ur_error(ut, UR_ERR_SCRIPT, "End of block");
             if (ut->stack.used > ZEPHEL_STACK_LIMIT)
-                return stackOverflow(ut);
+                return zephel_stackOverflow(ut);
             ur_pushCell(ut, cs.it++);
             break;
         case OP_TYPE: {
@@ -662,7 +659,7 @@ int runOps(CallState& cs, const uint8_t* pc)
         }
         case OP_OPTIONS:
             if (ut->stack.used > ZEPHEL_STACK_LIMIT)
-                return stackOverflow(ut);
+                return zephel_stackOverflow(ut);
             cs.optIndex = ut->stack.used;
             ur_push(ut, UT_UNSET);
             std::memset(ut->stack.ptr.cell[cs.optIndex].bytes + 2, 0, 14);
@@ -671,7 +668,7 @@ int runOps(CallState& cs, const uint8_t* pc)
         case OP_SELECTOR:
             if (cs.native) {
                 if (ut->stack.used > ZEPHEL_STACK_LIMIT)
-                    return stackOverflow(ut);
+                    return zephel_stackOverflow(ut);
                 ur_int(ur_push(ut, UT_INT)) = *pc;
             }
             ++pc;
@@ -679,7 +676,7 @@ int runOps(CallState& cs, const uint8_t* pc)
         case OP_RAWPOS:
             if (cs.native) {
                 if (ut->stack.used > ZEPHEL_STACK_LIMIT)
-                    return stackOverflow(ut);
+                    return zephel_stackOverflow(ut);
                 cs.rawIndex = ut->stack.used;
                 UCell* c = ur_push(ut, UT_UNSET);
                 ur_rawPos(c)->count = (int32_t) (cs.end - cs.it);
@@ -725,7 +722,7 @@ int readOptions(CallState& cs, UBlockIt* options)
         if (found[6]) {
             int32_t offset = ut->stack.used - cs.argBase;
             if (offset > 255)
-                return stackOverflow(ut);
+                return zephel_stackOverflow(ut);
             optCell->bytes[15 - number] = (uint8_t) offset;
             if (!runOps(cs, cs.prog + found[6]))
                 return 0;
@@ -734,21 +731,15 @@ int readOptions(CallState& cs, UBlockIt* options)
     return 1;
 }
 
-struct EvalDepth {
-    explicit EvalDepth(UThread* t) : ut(t) { ++ZT(ut)->evalDepth; }
-    ~EvalDepth() { --ZT(ut)->evalDepth; }
-    UThread* ut;
-};
-
 } // namespace
 
 const UCell* zephel_callC(UThread* ut, const UCell* funC, UBlockIt* options,
                           const UCell* it, const UCell* end, UCell* res)
 {
     UCellFunc fn = *ur_cfunc(funC);
-    EvalDepth depth(ut);
-    if (ZT(ut)->evalDepth > ZEPHEL_EVAL_DEPTH_MAX)
-        return stackOverflow(ut), nullptr;
+    ZephelEvalDepth depth(ut);
+    if (depth.tooDeep())
+        return zephel_stackOverflow(ut), nullptr;
 
     int32_t used = ut->stack.used;
     const UDataBuffer* bin = ur_bufferEnv(ut, fn.argProgBin);
@@ -799,9 +790,9 @@ const UCell* zephel_call(UThread* ut, const UCell* funC, UBlockIt* options,
                          const UCell* it, const UCell* end, UCell* res)
 {
     UCell fn = *funC;
-    EvalDepth depth(ut);
-    if (ZT(ut)->evalDepth > ZEPHEL_EVAL_DEPTH_MAX)
-        return stackOverflow(ut), nullptr;
+    ZephelEvalDepth depth(ut);
+    if (depth.tooDeep())
+        return zephel_stackOverflow(ut), nullptr;
 
     UIndex blkN = fn.series.buf;
     bool noTrace = ur_flags(&fn) & ZEPHEL_FLAG_NO_TRACE;

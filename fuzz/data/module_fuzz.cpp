@@ -8,6 +8,7 @@
 // every look-up is checked against the merged table.
 #include "data/module.h"
 #include "data/services.h"
+#include "fuzz/data/scratch_root.h"
 
 #include <unistd.h>
 
@@ -19,26 +20,9 @@
 
 static std::string folder;
 
-// The folder goes when the run ends, so that runs leave nothing behind.
-static void removeFolder()
-{
-    for (const char* name : {"a.mod", "b.mod", "c.mod"})
-        std::remove((folder + "/" + name).c_str());
-    rmdir(folder.c_str());
-}
-
 static void setUp()
 {
-    if (!folder.empty())
-        return;
-    const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    std::string tmpl = std::string(base) + "/qel-module-fuzz-XXXXXX";
-    if (!mkdtemp(tmpl.data()))
-        std::abort();
-    folder = tmpl;
-    std::atexit(removeFolder);
-    sst_init(&qel.searchPaths, 4, 32);
-    sst_append(&qel.searchPaths, folder.c_str(), -1);
+    folder = scratch::root("qel-module-fuzz", {"a.mod", "b.mod", "c.mod"});
 }
 
 static void writePackage(const std::string& path, const uint8_t* data, size_t size)

@@ -2,6 +2,7 @@
 // for the game's folder inside it, and every member read, measured, sought
 // and read as string tables through VNFILE_zip.
 #include "data/services.h"
+#include "fuzz/data/scratch_root.h"
 #include "data/vnfile.h"
 
 #include <unzip.h>
@@ -15,26 +16,9 @@
 
 static std::string folder;
 
-// The folder goes when the run ends, so that runs leave nothing behind.
-static void removeFolder()
-{
-    for (const char* name : {"vn.zip"})
-        std::remove((folder + "/" + name).c_str());
-    rmdir(folder.c_str());
-}
-
 static void setUp()
 {
-    if (!folder.empty())
-        return;
-    const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    std::string tmpl = std::string(base) + "/qel-vnfile-fuzz-XXXXXX";
-    if (!mkdtemp(tmpl.data()))
-        std::abort();
-    folder = tmpl;
-    std::atexit(removeFolder);
-    sst_init(&qel.searchPaths, 4, 32);
-    sst_append(&qel.searchPaths, folder.c_str(), -1);
+    folder = scratch::root("qel-vnfile-fuzz", {"vn.zip"});
 }
 
 // Names of the archive's first members.
