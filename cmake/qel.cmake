@@ -54,3 +54,40 @@ macro(qel_add_folders top)
         endif()
     endforeach()
 endmacro()
+
+# qel_folder_library(NAME DEPS ...): the static library of a folder made of
+# every .cpp file in it.  A folder with no sources yet gives an interface
+# library, so the folders above can already name it.
+function(qel_folder_library name)
+    cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    if(sources)
+        qel_library(${name} SOURCES ${sources} DEPS ${A_DEPS})
+    else()
+        add_library(${name} INTERFACE)
+        target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
+        target_link_libraries(${name} INTERFACE ${A_DEPS})
+    endif()
+endfunction()
+
+# qel_folder_tests(FOLDER DEPS ...): one GoogleTest program of every
+# *_test.cpp file in the current folder, labelled with the library folder's
+# name; nothing while the folder has no tests.
+function(qel_folder_tests folder)
+    cmake_parse_arguments(A "" "" "DEPS;EXTRA" ${ARGN})
+    file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+    if(tests)
+        qel_gtest(${folder}_tests ${folder} SOURCES ${tests} ${A_EXTRA} DEPS ${A_DEPS})
+    endif()
+endfunction()
+
+# qel_folder_fuzzers(FOLDER DEPS ...): a fuzz target for every *_fuzz.cpp
+# file in the current folder, named after the file.
+function(qel_folder_fuzzers folder)
+    cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+    file(GLOB targets CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_fuzz.cpp)
+    foreach(source ${targets})
+        get_filename_component(target ${source} NAME_WE)
+        qel_fuzzer(${target} ${folder} SOURCES ${source} DEPS ${A_DEPS})
+    endforeach()
+endfunction()
