@@ -119,7 +119,8 @@ std::string stripped(std::string s)
     return s.substr(a, b - a + 1);
 }
 
-// "wait MS": MS decimal digits that fit in 32 bits.
+// "wait MS": MS decimal digits, below 2^31: the tick clock counts 32 bits
+// and a wait compares differences of it.
 bool waitTime(const std::string& s, uint32_t* ms)
 {
     if (s.empty() || s.size() > 10)
@@ -130,7 +131,7 @@ bool waitTime(const std::string& s, uint32_t* ms)
             return false;
         v = v * 10 + uint64_t(c - '0');
     }
-    if (v > UINT32_MAX)
+    if (v > INT32_MAX)
         return false;
     *ms = uint32_t(v);
     return true;

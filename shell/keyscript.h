@@ -10,7 +10,8 @@
 //   - either of those after modifier prefixes Alt-, Ctrl-, Shift-
 //     (Alt-x, Ctrl-c, Shift-Up, Ctrl-Alt-F4);
 //   - "text WORDS": each character of WORDS in turn, blanks included;
-//   - "wait MS": MS milliseconds of game time pass with no input;
+//   - "wait MS": MS milliseconds of game time pass with no input (MS below
+//     2^31, about 24 days);
 //   - "shot": a numbered screenshot is taken.
 // Any other line is refused with its line number.
 #ifndef SHELL_KEYSCRIPT_H
