@@ -59,6 +59,17 @@ static AnimEntry* takeFree(AnimList* pool, uint32_t* id)
     return e;
 }
 
+static void startEntry(AnimEntry* e, uint16_t kind, float period, int loops, int finishId)
+{
+    e->kind = kind;
+    e->state = ANIM_RUNNING;
+    e->loops = uint16_t(loops);
+    e->reserved = 0;
+    e->finishId = uint32_t(finishId);
+    e->period = period;
+    e->time = 0.0f;
+}
+
 uint32_t anim_startCycleRandomI(AnimList* pool, float period, int loops,
                                 int finishId, int min, int max, int chance)
 {
@@ -66,13 +77,7 @@ uint32_t anim_startCycleRandomI(AnimList* pool, float period, int loops,
     AnimEntry* e = takeFree(pool, &id);
     if (!e)
         return id;
-    e->kind = ANIM_CYCLE_RANDOM_I;
-    e->state = ANIM_RUNNING;
-    e->loops = uint16_t(loops);
-    e->reserved = 0;
-    e->finishId = uint32_t(finishId);
-    e->period = period;
-    e->time = 0.0f;
+    startEntry(e, ANIM_CYCLE_RANDOM_I, period, loops, finishId);
     e->v.i.min = min;
     e->v.i.max = max;
     e->v.i.value = min;
@@ -87,13 +92,7 @@ uint32_t anim_startLinearF2(AnimList* pool, float period, int finishId,
     AnimEntry* e = takeFree(pool, &id);
     if (!e)
         return id;
-    e->kind = ANIM_LINEAR_F2;
-    e->state = ANIM_RUNNING;
-    e->loops = 1;
-    e->reserved = 0;
-    e->finishId = uint32_t(finishId);
-    e->period = period;
-    e->time = 0.0f;
+    startEntry(e, ANIM_LINEAR_F2, period, 1, finishId);
     for (int k = 0; k < 2; ++k) {
         e->v.f.start[k] = start[k];
         e->v.f.end[k] = end[k];
