@@ -34,7 +34,9 @@ struct LoadingScreen {
 };
 
 struct ShellScreenHooks {
-    // screenInit with this many layer slots, and screenDelete.
+    // screenInit with this many layer slots, and screenDelete.  Under
+    // QEL_VIDEO=null (seams_nullVideo) the screen layer starts without a
+    // window: the screen image is still drawn, the GPU calls do nothing.
     void (*init)(int layerCount) = nullptr;
     void (*free)() = nullptr;
     // screenSwapBuffers: the music update, the frame drawn and presented.
