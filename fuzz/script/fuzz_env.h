@@ -3,7 +3,7 @@
 #ifndef FUZZ_SCRIPT_ENV_H
 #define FUZZ_SCRIPT_ENV_H
 
-#include "script/ur.h"
+#include "script/core/ur.h"
 
 inline UThread* fuzzEnv()
 {

@@ -8,9 +8,9 @@
 // that changes the input (n cuts it to n elements, text appends to it) and
 // runs the collector, so every rule meets moved, grown and shrunk input.
 
-#include "script/zephel.h"
-#include "script/ur_string.h"
-#include "script/ur_tokenize.h"
+#include "script/lang/zephel.h"
+#include "script/core/ur_string.h"
+#include "script/core/ur_tokenize.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,10 +1,10 @@
 // Checksums against published test vectors, checksums of files, and the
 // compress and decompress natives on large data.
 
-#include "script/zephel.h"
-#include "script/zephel_checksum.h"
-#include "script/zephel_natives.h"
-#include "script/ur_string.h"
+#include "script/lang/zephel.h"
+#include "script/lang/zephel_checksum.h"
+#include "script/lang/zephel_natives.h"
+#include "script/core/ur_string.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Natives meeting values in the environment's shared store: words bound
 // there cannot take values and series there cannot change.
 
-#include "script/zephel.h"
-#include "script/ur_string.h"
+#include "script/lang/zephel.h"
+#include "script/core/ur_string.h"
 
 #include <gtest/gtest.h>
 #include <string>

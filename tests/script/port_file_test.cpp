@@ -3,10 +3,10 @@
 // seeking, loading serialized data, and parse over input that parens change.
 // Each test works in a fresh temporary directory.
 
-#include "script/zephel.h"
-#include "script/zephel_natives.h"
-#include "script/ur_serialize.h"
-#include "script/ur_string.h"
+#include "script/lang/zephel.h"
+#include "script/lang/zephel_natives.h"
+#include "script/core/ur_serialize.h"
+#include "script/core/ur_string.h"
 
 #include <gtest/gtest.h>
 

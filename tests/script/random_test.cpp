@@ -1,7 +1,7 @@
 // The WELL512a generator against sequences computed independently from its
 // definition (a short Python program), and the per-thread states.
 
-#include "script/zephel.h"
+#include "script/lang/zephel.h"
 
 #include <gtest/gtest.h>
 #include <vector>

@@ -1,8 +1,8 @@
 // The tokenizer: every literal form, line flags and syntax errors.
 
 #include "script_fixture.h"
-#include "script/ur_string.h"
-#include "script/ur_tokenize.h"
+#include "script/core/ur_string.h"
+#include "script/core/ur_tokenize.h"
 
 #include <cmath>
 #include <string>

@@ -1,8 +1,8 @@
 // The language layer through its host interface: set-up, natives defined by
 // the host, evaluation limits, tracing and access requests.
 
-#include "script/zephel.h"
-#include "script/ur_string.h"
+#include "script/lang/zephel.h"
+#include "script/core/ur_string.h"
 
 #include <gtest/gtest.h>
 #include <string>
