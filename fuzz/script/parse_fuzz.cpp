@@ -188,9 +188,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         inputN = input->series.buf;
         UIndex pos;
         if (ur_is(input, UT_BLOCK))
-            ur_parseBlock(ut, inputN, 0, -1, &pos, rules->series.buf, evalParen);
+            zephel_parseBlock(ut, inputN, 0, -1, &pos, rules->series.buf, evalParen);
         else
-            ur_parseString(ut, inputN, 0, -1, &pos, rules->series.buf, evalParen,
+            zephel_parseString(ut, inputN, 0, -1, &pos, rules->series.buf, evalParen,
                            mode & 8);
     }
     zephel_reset(ut);

@@ -724,4 +724,16 @@ int  ur_compareCase(UThread*, const UCell* a, const UCell* b);
 void ur_toStr(UThread*, const UCell*, UDataBuffer* str, int depth);
 void ur_toText(UThread*, const UCell*, UDataBuffer* str);
 
+//----------------------------------------------------------------------------
+// Paths (ur_path.cpp)
+
+// Reads the path at path->it: its first word's value, then each node
+// selected into it until a value without select (a function, whose options
+// the rest are).  *last gets the value reached (possibly tmp) and path->it
+// the first node not read; returns the first word's datatype, or 0 after
+// throwing.
+int ur_pathResolve(UThread*, UBlockIt* path, UCell* tmp, const UCell** last);
+int ur_pathCell(UThread*, const UCell* pathC, UCell* res);
+int ur_setPath(UThread*, const UCell* pathC, const UCell* val);
+
 #endif // UR_H

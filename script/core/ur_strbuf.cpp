@@ -242,6 +242,20 @@ UIndex ur_makeStringUtf8(UThread* ut, const uint8_t* start, const uint8_t* end)
     });
 }
 
+UIndex ur_makeStringText(UThread* ut, const char* text)
+{
+    UIndex n = ur_makeString(ut, UR_ENC_UTF8, (int) std::strlen(text));
+    if (n < 0)
+        return -1;
+    UDataBuffer* str = ur_buffer(n);
+    if (!ur_strAppendCStr(str, text)) {
+        ur_error(ut, UR_ERR_INTERNAL, "Out of memory");
+        return -1;
+    }
+    ur_strFlatten(str);
+    return n;
+}
+
 // Latin-1 source: a byte is a character, '^' begins an escape except as the
 // last byte.  Escapes above 0xFF make the string UCS-2.
 static int initLatin1Source(UDataBuffer* buf, const uint8_t* start,

@@ -66,6 +66,10 @@ void ur_strInit(UDataBuffer*, int encoding, int capacity);
 // narrowest encoding that holds it; its id, or -1 after throwing.
 UIndex ur_makeStringUtf8(UThread*, const uint8_t* start, const uint8_t* end);
 
+// A new string of plain UTF-8 text (no escapes: names from the system), in
+// the narrowest encoding that holds it; its id, or -1 after throwing.
+UIndex ur_makeStringText(UThread*, const char* text);
+
 // Initialises a record (not yet holding data) from UTF-8 source text with
 // caret escapes, in the narrowest encoding that holds it; 0 when memory
 // could not be had (the string is then empty).

@@ -22,6 +22,7 @@
 #define ZEPHEL_H
 
 #include "script/core/ur.h"
+#include "script/core/ur_host.h"
 
 #include <string>
 
@@ -239,30 +240,6 @@ int  zephel_compileArgProgram(UThread*, const UCell* specC, UDataBuffer* bin,
                               UIndex funcBlkN, int* flags);
 int  zephel_badArg(UThread*, int type, int argIndex);
 
-// The general block matcher: a byte program over cells (see zephel_func.cpp
-// for the ops).  Operands are offsets from rules; handlers receive the
-// span that their rule matched.
-struct UBlockMatcher;
-typedef void (*UBlockMatchHandler)(UBlockMatcher*, int code,
-                                   const UCell* ruleStart, const UCell* pos);
-struct UBlockMatcher {
-    UThread* ut;
-    const UAtom* atoms;
-    const uint8_t* rules;
-    const UCell* pos;
-    const UCell* end;
-    UBlockMatchHandler handler;
-    uint32_t flags;
-};
-int ur_parseBlockI(UBlockMatcher*, const uint8_t* rule, const UCell* pos);
-
-//----------------------------------------------------------------------------
-// Paths
-
-int ur_pathResolve(UThread*, UBlockIt* path, UCell* tmp, const UCell** last);
-int ur_pathCell(UThread*, const UCell* pathC, UCell* res);
-int ur_setPath(UThread*, const UCell* pathC, const UCell* val);
-
 //----------------------------------------------------------------------------
 // Natives
 
@@ -352,45 +329,20 @@ int zephel_writeFile(UThread*, const UCell* name, const UCell* data,
                      bool append);
 
 //----------------------------------------------------------------------------
-// Files and the system (zephel_file.cpp)
-
-struct UFileInfo {
-    int64_t  size;
-    double   accessed;      // seconds since 1970-01-01 UTC
-    double   modified;
-    uint16_t perm[4];       // 4 4 4 0 read-only, 6 6 6 0 otherwise
-    uint8_t  type;          // UFileType
-};
-
-enum UFileInfoMask {
-    UR_INFO_SIZE = 1,
-    UR_INFO_TIME = 2,
-    UR_INFO_TYPE = 4        // type and permissions
-};
-
-enum UFileType {
-    UR_FILE_FILE = 0, UR_FILE_LINK, UR_FILE_DIR, UR_FILE_SOCKET, UR_FILE_OTHER
-};
-
-// Fills the members that the mask names; 1 when the name exists, else 0.
-int ur_fileInfo(const char* name, UFileInfo*, int mask);
-
-// res becomes a new block! of the directory's entries as file! values, or
-// logic! false when it cannot be listed; 0 only after throwing.
-int ur_readDir(UThread*, const char* name, UCell* res);
-
-// Creates one directory (an existing one counts as made); 1, or 0 after
-// throwing an Access error.
-int ur_makeDir(UThread*, const char* name);
-
-// Seconds since 1970-01-01 UTC, in whole milliseconds.
-double ur_now();
+// Helpers of the file and system natives (zephel_file.cpp)
 
 // A string! or file! argument as a file name (UTF-8); with stripSlash one
 // trailing '/' is removed unless the name is only that.  1, or 0 after
 // throwing.
 int zephel_nameArg(UThread*, const UCell* name, std::string* out,
                    bool stripSlash);
+
+// res becomes a new string or file! (type) of plain UTF-8 text; 1, or 0
+// after throwing.
+int zephel_textCell(UThread*, const char* text, int type, UCell* res);
+
+// Throws an Access error with the system's text for errno value err; 0.
+int zephel_accessError(UThread*, int err);
 
 //----------------------------------------------------------------------------
 // Parse dialect (zephel_parse.cpp)
@@ -402,11 +354,11 @@ typedef int (*UParseEval)(UThread*, const UCell* paren);
 // end (an end at the buffer's used count follows the buffer as it grows).
 // 0 after throwing; otherwise 1, with *pos where matching stopped, or start
 // when the rules did not match.
-int ur_parseBlock(UThread*, UIndex inputN, UIndex start, UIndex end,
+int zephel_parseBlock(UThread*, UIndex inputN, UIndex start, UIndex end,
                   UIndex* pos, UIndex rulesN, UParseEval eval);
 // The same over a string! or binary!; matchCase non-zero makes text
 // comparisons respect letter case.
-int ur_parseString(UThread*, UIndex inputN, UIndex start, UIndex end,
+int zephel_parseString(UThread*, UIndex inputN, UIndex start, UIndex end,
                    UIndex* pos, UIndex rulesN, UParseEval eval, int matchCase);
 
 //----------------------------------------------------------------------------

@@ -32,7 +32,6 @@ void func_bind(UThread*, UCell*, const UBindRequest*);
 int  cfunc_compare(UThread*, const UCell*, const UCell*, int);
 void cfunc_mark(UThread*, UCell*);
 void cfunc_toShared(UCell*);
-int  context_make_override(UThread*, const UCell*, UCell*);
 
 static const UTypeMethods dt_func = {
     "func!", unset_make, unset_make, func_copy, func_compare, unset_operate,
@@ -56,12 +55,27 @@ const UTypeMethods* const zephel_types[4] = {
     &dt_func, &dt_cfunc, &dt_afunc, &dt_port
 };
 
-// context! as the language layer has it: make evaluates the block.
+// context! as the language layer has it: make from a block also evaluates
+// the block, with the new context's words bound in it.
+static int contextMakeEval(UThread* ut, const UCell* from, UCell* res)
+{
+    UCell src = *from;
+    if (!context_make(ut, &src, res))
+        return 0;
+    if (!ur_is(&src, UT_BLOCK))
+        return 1;
+    int32_t slot = ut->stack.used;
+    ur_pushCell(ut, res);               // keeps the new context alive
+    int ok = zephel_doVoid(ut, &src);
+    ut->stack.used = slot;
+    return ok;
+}
+
 static const UTypeMethods* contextEvalRecord()
 {
     static const UTypeMethods record = [] {
         UTypeMethods r = dt_context;
-        r.make = context_make_override;
+        r.make = contextMakeEval;
         return r;
     }();
     return &record;

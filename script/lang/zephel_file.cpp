@@ -1,15 +1,12 @@
-// The file system and the system: file information, directory listings and
-// creation, the clock, and the natives for files, directories, loading and
-// saving script data, environment variables, time and sleeping.
+// The natives of the file system: file names, file status, directories,
+// deleting and renaming, and loading and saving script data.  (What they
+// ask of the system is in script/core/ur_host.cpp and platform/.)
 //
 // Index:
 //   Names and text
-//   File information, listings, directories, clock
 //   File status natives
 //   Directory and file natives
 //   Loading and saving
-//   Environment variables
-//   Time
 
 #include "script/lang/zephel.h"
 #include "script/lang/zephel_natives.h"
@@ -42,32 +39,16 @@ int zephel_nameArg(UThread* ut, const UCell* nameC, std::string* out,
     return 1;
 }
 
-// A new string of the datatype from UTF-8 text (no escapes), in the
-// narrowest encoding that holds it; the buffer id, or -1 after throwing.
-static UIndex makeUtf8String(UThread* ut, const char* text)
+int zephel_textCell(UThread* ut, const char* text, int type, UCell* res)
 {
-    UIndex n = ur_makeString(ut, UR_ENC_UTF8, (int) std::strlen(text));
-    if (n < 0)
-        return -1;
-    UDataBuffer* str = ur_buffer(n);
-    if (!ur_strAppendCStr(str, text)) {
-        ur_error(ut, UR_ERR_INTERNAL, "Out of memory");
-        return -1;
-    }
-    ur_strFlatten(str);
-    return n;
-}
-
-static int textCell(UThread* ut, const char* text, int type, UCell* res)
-{
-    UIndex n = makeUtf8String(ut, text);
+    UIndex n = ur_makeStringText(ut, text);
     if (n < 0)
         return 0;
     ur_initSeries(res, type, n);
     return 1;
 }
 
-static int accessError(UThread* ut, int err)
+int zephel_accessError(UThread* ut, int err)
 {
     return ur_error(ut, UR_ERR_ACCESS, "%s", plat::errorText(err));
 }
@@ -75,76 +56,6 @@ static int accessError(UThread* ut, int err)
 static void setUnset(UCell* res)
 {
     ur_setId(res, UT_UNSET);
-}
-
-//----------------------------------------------------------------------------
-// File information, listings, directories, clock
-
-int ur_fileInfo(const char* name, UFileInfo* info, int mask)
-{
-    plat::FileStatus st;
-    if (!plat::fileStatus(name, &st))
-        return 0;
-    if (mask & UR_INFO_SIZE)
-        info->size = st.size;
-    if (mask & UR_INFO_TIME) {
-        info->accessed = st.accessed;
-        info->modified = st.modified;
-    }
-    if (mask & UR_INFO_TYPE) {
-        uint16_t perm = st.readOnly ? 4 : 6;
-        info->perm[0] = info->perm[1] = info->perm[2] = perm;
-        info->perm[3] = 0;
-        info->type = (uint8_t) st.type;
-    }
-    return 1;
-}
-
-static void collectName(void* user, const char* name)
-{
-    static_cast<std::vector<std::string>*>(user)->push_back(name);
-}
-
-int ur_readDir(UThread* ut, const char* name, UCell* res)
-{
-    std::vector<std::string> names;
-    if (plat::listDirectory(name, collectName, &names)) {
-        ur_setId(res, UT_LOGIC);
-        ur_logic(res) = 0;
-        return 1;
-    }
-    UIndex blkN = ur_makeBlock(ut, (int32_t) names.size());
-    if (blkN < 0)
-        return 0;
-    int hold = ur_holdBuffer(ut, blkN);
-    int ok = 1;
-    for (const std::string& entry : names) {
-        UIndex n = makeUtf8String(ut, entry.c_str());
-        UCell* cell = (n < 0) ? nullptr : ur_blkAppendNew(ur_buffer(blkN), UT_FILE);
-        if (!cell) {
-            ok = (n < 0) ? 0 : ur_error(ut, UR_ERR_INTERNAL, "Out of memory");
-            break;
-        }
-        ur_initSeries(cell, UT_FILE, n);
-    }
-    ur_releaseBuffer(ut, hold);
-    if (ok)
-        ur_initSeries(res, UT_BLOCK, blkN);
-    return ok;
-}
-
-int ur_makeDir(UThread* ut, const char* name)
-{
-    int err = plat::createDirectory(name);
-    if (err)
-        return ur_error(ut, UR_ERR_ACCESS, "could not make directory %s (%s)",
-                        name, plat::errorText(err));
-    return 1;
-}
-
-double ur_now()
-{
-    return plat::nowSeconds();
 }
 
 //----------------------------------------------------------------------------
@@ -245,7 +156,7 @@ CFUNC(cfunc_change_dir)
     if (!zephel_nameArg(ut, a1, &name, false))
         return 0;
     if (int err = plat::changeDirectory(name.c_str()))
-        return accessError(ut, err);
+        return zephel_accessError(ut, err);
     setUnset(res);
     return 1;
 }
@@ -255,10 +166,10 @@ CFUNC(cfunc_current_dir)
 {
     std::string dir;
     if (int err = plat::currentDirectory(&dir))
-        return accessError(ut, err);
+        return zephel_accessError(ut, err);
     if (dir.empty() || dir.back() != '/')
         dir += '/';
-    return textCell(ut, dir.c_str(), UT_FILE, res);
+    return zephel_textCell(ut, dir.c_str(), UT_FILE, res);
 }
 
 // delete file string!/file!
@@ -269,7 +180,7 @@ CFUNC(cfunc_delete)
         !zephel_requestAccess(ut, "Delete file \"%s\"", name.c_str()))
         return 0;
     if (int err = plat::removeFile(name.c_str()))
-        return accessError(ut, err);
+        return zephel_accessError(ut, err);
     setUnset(res);
     return 1;
 }
@@ -289,12 +200,12 @@ CFUNC(cfunc_rename)
     UFileInfo info = {};
     if (ur_fileInfo(b.c_str(), &info, UR_INFO_TYPE)) {
         if (info.type == UR_FILE_DIR)
-            return accessError(ut, EISDIR);
+            return zephel_accessError(ut, EISDIR);
         if (!zephel_requestAccess(ut, "Delete file \"%s\"", b.c_str()))
             return 0;
     }
     if (int err = plat::renameFile(a.c_str(), b.c_str()))
-        return accessError(ut, err);
+        return zephel_accessError(ut, err);
     setUnset(res);
     return 1;
 }
@@ -401,110 +312,6 @@ CFUNC(cfunc_save)
         return zephel_writePort(ut, a1, res);
     if (!zephel_writeFile(ut, a1, res, false))
         return 0;
-    setUnset(res);
-    return 1;
-}
-
-//----------------------------------------------------------------------------
-// Environment variables
-
-// getenv name string!
-CFUNC(cfunc_getenv)
-{
-    std::string name, value;
-    if (!zephel_nameArg(ut, a1, &name, false))
-        return 0;
-    if (!plat::getEnv(name.c_str(), &value)) {
-        ur_setId(res, UT_NONE);
-        return 1;
-    }
-    return textCell(ut, value.c_str(), UT_STRING, res);
-}
-
-// setenv name string! val: the variable holds the loadable text of val.
-CFUNC(cfunc_setenv)
-{
-    std::string name;
-    if (!zephel_nameArg(ut, a1, &name, false))
-        return 0;
-    UCell val = a1[1];
-    int err;
-    if (ur_is(&val, UT_NONE)) {
-        err = plat::unsetEnv(name.c_str());
-    } else {
-        UDataBuffer str;
-        ur_strInit(&str, UR_ENC_UTF8, 0);
-        ur_toStr(ut, &val, &str, 0);
-        std::string text(str.ptr.c ? str.ptr.c : "", (size_t) str.used);
-        ur_arrFree(&str);
-        if (!ur_checkMemory(ut))
-            return 0;
-        err = plat::setEnv(name.c_str(), text.c_str());
-    }
-    if (err)
-        return accessError(ut, err);
-    *res = val;
-    return 1;
-}
-
-//----------------------------------------------------------------------------
-// Time
-
-// now /date
-CFUNC(cfunc_now)
-{
-    ur_setId(res, (CFUNC_OPTIONS & 1) ? UT_DATE : UT_TIME);
-    ur_double(res) = ur_now();
-    return 1;
-}
-
-// cpu-cycles n int! b block!: the counter difference of the last run.
-CFUNC(cfunc_cpu_cycles)
-{
-    int64_t n = ur_int(a1);
-    uint64_t cycles = 0;
-    if (n != 0) {
-        UCell blk = a1[1];
-        if (n < 0)
-            n = 1;
-        for (int64_t i = 0; i < n; ++i) {
-            ZephelWalk walk(ut, &blk);
-            uint64_t start = plat::cycleCount();
-            while (!walk.atEnd()) {
-                if (!walk.step(res)) {
-                    walk.trace();
-                    return 0;
-                }
-            }
-            cycles = plat::cycleCount() - start;
-        }
-    }
-    ur_setId(res, UT_INT);
-    ur_int(res) = (int64_t) cycles;
-    return 1;
-}
-
-// Seconds as milliseconds, 0 for what is not above 0, and at most about
-// 24 days so that the sum stays a plain integer.
-static int64_t sleepMs(double seconds)
-{
-    double ms = seconds * 1000.0;
-    if (!(ms > 0.0))
-        return 0;
-    return (ms >= 2147483647.0) ? 2147483647 : (int64_t) ms;
-}
-
-// sleep n
-CFUNC(cfunc_sleep)
-{
-    int64_t ms;
-    if (ur_is(a1, UT_INT))
-        ms = sleepMs((double) ur_int(a1));
-    else if (ur_is(a1, UT_DOUBLE) || ur_is(a1, UT_TIME))
-        ms = sleepMs(ur_double(a1));
-    else
-        return ur_error(ut, UR_ERR_DATATYPE, "sleep expected int!/double!/time!");
-    plat::sleepMs(ms);
     setUnset(res);
     return 1;
 }

@@ -19,13 +19,13 @@
 // position to the native (natives); 8 and above: end of these ops.
 //
 // Index:
-//   Block matcher
 //   Spec compiler
 //   Calls
 //   func and does
 //   Datatype methods
 
 #include "script/lang/zephel.h"
+#include "script/core/ur_blockmatch.h"
 #include "script/lang/zephel_natives.h"
 #include "script/lang/zephel_depth.h"
 #include "script/core/ur_datatypes.h"
@@ -33,145 +33,6 @@
 
 #include <cstring>
 #include <vector>
-
-//----------------------------------------------------------------------------
-// Block matcher
-//
-// Ops (one-byte operands; 0 and 5 have none):
-//   0  success                     1 n   flags |= n
-//   2 n  call handler n, go on     3 n   call handler n, succeed
-//   4 n  alternative: on a later failure restart the rule at its start
-//        with the ops n bytes from this op (once)
-//   5  any cell                    6 n   a word (any kind) of atom table[n]
-//   7 n  sub-rule at rules + n     8 n   a cell of datatype n
-//   9 n  a cell in the set at rules + n (8 bytes, bit per datatype id)
-//   10/11/12 n  optional sub-rule / datatype / set
-//   13/14/15 n  zero or more       16/17/18 n  one or more
-//   19/20/21 n  to datatype / set / word of atom table[n] (not passed)
-//   22/23 n  thru datatype / set
-//   24 and above: success
-
-static inline bool inSet(const uint8_t* set, int type)
-{
-    return type < 64 && (set[type >> 3] & (1 << (type & 7)));
-}
-
-static inline bool isAnyWord(const UCell* c)
-{
-    return ur_type(c) >= UT_WORD && ur_type(c) <= UT_OPTION;
-}
-
-int ur_parseBlockI(UBlockMatcher* pe, const uint8_t* rule, const UCell* pos)
-{
-    const uint8_t* pc = rule;
-    const uint8_t* alt = nullptr;
-    const UCell* start = pos;
-    const UCell* end = pe->end;
-
-    // One match of item kind k (0 sub-rule, 1 datatype, 2 set) with operand
-    // n at p; advances p.
-    auto one = [&](int k, int n, const UCell*& p) -> bool {
-        if (k == 0) {
-            if (!ur_parseBlockI(pe, pe->rules + n, p))
-                return false;
-            p = pe->pos;
-            return true;
-        }
-        if (p >= end)
-            return false;
-        bool hit = (k == 1) ? ur_type(p) == n : inSet(pe->rules + n, ur_type(p));
-        if (hit)
-            ++p;
-        return hit;
-    };
-
-    for (;;) {
-        uint8_t op = *pc++;
-        bool ok = true;
-        switch (op) {
-        case 0:
-            pe->pos = pos;
-            return 1;
-        case 1:
-            pe->flags |= *pc++;
-            break;
-        case 2:
-            pe->handler(pe, *pc++, start, pos);
-            break;
-        case 3:
-            pe->handler(pe, *pc++, start, pos);
-            pe->pos = pos;
-            return 1;
-        case 4:
-            alt = pc - 1 + *pc;
-            ++pc;
-            break;
-        case 5:
-            if (pos >= end)
-                ok = false;
-            else
-                ++pos;
-            break;
-        case 6: {
-            int n = *pc++;
-            if (pos < end && isAnyWord(pos) && ur_atom(pos) == pe->atoms[n])
-                ++pos;
-            else
-                ok = false;
-            break;
-        }
-        case 7: case 8: case 9:
-            ok = one(op - 7, *pc++, pos);
-            break;
-        case 10: case 11: case 12:
-            one(op - 10, *pc++, pos);
-            break;
-        case 13: case 14: case 15:
-        case 16: case 17: case 18: {
-            int k = (op - 13) % 3;
-            int n = *pc++;
-            int count = 0;
-            for (;;) {
-                const UCell* before = pos;
-                if (!one(k, n, pos))
-                    break;
-                ++count;
-                if (pos == before)      // a sub-rule that matched nothing
-                    break;
-            }
-            if (op >= 16 && !count)
-                ok = false;
-            break;
-        }
-        case 19: case 20: case 21: case 22: case 23: {
-            int n = *pc++;
-            const UCell* p = pos;
-            for (; p < end; ++p) {
-                bool hit = (op == 19 || op == 22) ? ur_type(p) == n
-                         : (op == 20 || op == 23) ? inSet(pe->rules + n, ur_type(p))
-                         : isAnyWord(p) && ur_atom(p) == pe->atoms[n];
-                if (hit)
-                    break;
-            }
-            if (p >= end)
-                ok = false;
-            else
-                pos = (op >= 22) ? p + 1 : p;
-            break;
-        }
-        default:
-            pe->pos = pos;
-            return 1;
-        }
-        if (!ok) {
-            if (!alt)
-                return 0;
-            pc = alt;
-            alt = nullptr;
-            pos = start;
-        }
-    }
-}
 
 //----------------------------------------------------------------------------
 // Spec compiler
@@ -184,19 +45,24 @@ enum {
 enum { CA_FUNC, CA_BAR, CA_LOCAL, CA_EXTERN, CA_NOTRACE };
 
 // The rules of the spec dialect: some of the alternatives below, each
-// ending with a call of its handler (codes in the right column).
+// ending with a call of its handler (codes in the right column).  The
+// numbers on the left are each row's offset, which the UR_BM_ALT operands
+// (relative) and the set operand SET_WLS (from the start) count in.
 #define SET_WLS 64      // word!, lit-word!, set-word!
 static const uint8_t argRules[] = {
-    /* 0  */ 16, 4, 0, 0,                              // some ALT
-    /* 4  */ 4, 8,  6, CA_BAR, 15, SET_WLS, 3, 4,      // | locals...
-    /* 12 */ 4, 8,  6, CA_LOCAL, 15, SET_WLS, 3, 4,    // local locals...
-    /* 20 */ 4, 6,  8, UT_WORD, 3, 0,
-    /* 26 */ 4, 6,  8, UT_DATATYPE, 3, 1,
-    /* 32 */ 4, 6,  8, UT_LITWORD, 3, 2,
-    /* 38 */ 4, 8,  8, UT_OPTION, 15, SET_WLS, 3, 3,   // option words...
-    /* 46 */ 4, 6,  8, UT_INT, 3, 5,
-    /* 52 */ 4, 6,  8, UT_GETWORD, 3, 6,
-    /* 58 */ 8, UT_STRING, 0,                          // documentation
+    /* 0  */ UR_BM_SOME_RULE, 4, UR_BM_SUCCESS, 0,
+    /* 4  */ UR_BM_ALT, 8, UR_BM_WORD, CA_BAR,                     // | locals...
+             UR_BM_ANY_SET, SET_WLS, UR_BM_HANDLE_DONE, 4,
+    /* 12 */ UR_BM_ALT, 8, UR_BM_WORD, CA_LOCAL,                   // local locals...
+             UR_BM_ANY_SET, SET_WLS, UR_BM_HANDLE_DONE, 4,
+    /* 20 */ UR_BM_ALT, 6, UR_BM_TYPE, UT_WORD, UR_BM_HANDLE_DONE, 0,
+    /* 26 */ UR_BM_ALT, 6, UR_BM_TYPE, UT_DATATYPE, UR_BM_HANDLE_DONE, 1,
+    /* 32 */ UR_BM_ALT, 6, UR_BM_TYPE, UT_LITWORD, UR_BM_HANDLE_DONE, 2,
+    /* 38 */ UR_BM_ALT, 8, UR_BM_TYPE, UT_OPTION,                  // option words...
+             UR_BM_ANY_SET, SET_WLS, UR_BM_HANDLE_DONE, 3,
+    /* 46 */ UR_BM_ALT, 6, UR_BM_TYPE, UT_INT, UR_BM_HANDLE_DONE, 5,
+    /* 52 */ UR_BM_ALT, 6, UR_BM_TYPE, UT_GETWORD, UR_BM_HANDLE_DONE, 6,
+    /* 58 */ UR_BM_TYPE, UT_STRING, UR_BM_SUCCESS,                 // documentation
     /* 61 */ 0, 0, 0,
     /* 64 SET_WLS: ids 13 to 15 are bits 5 to 7 of byte 1 */
     0, (1 << (UT_WORD & 7)) | (1 << (UT_LITWORD & 7)) | (1 << (UT_SETWORD & 7)),
@@ -467,7 +333,7 @@ int zephel_compileArgProgram(UThread* ut, const UCell* specC, UDataBuffer* bin,
         // Locals are read apart, so an option's words never take them.
         const UCell* split = bi.end;
         for (const UCell* it = bi.it; it != bi.end; ++it) {
-            if (isAnyWord(it) && (ur_atom(it) == ac.atoms[CA_BAR] ||
+            if (ur_isWordType(ur_type(it)) && (ur_atom(it) == ac.atoms[CA_BAR] ||
                                   ur_atom(it) == ac.atoms[CA_LOCAL])) {
                 split = it;
                 break;

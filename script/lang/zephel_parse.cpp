@@ -18,6 +18,7 @@
 
 #include "script/lang/zephel.h"
 #include "script/lang/zephel_natives.h"
+#include "script/lang/zephel_depth.h"
 #include "script/core/ur_string.h"
 
 #include <cstring>
@@ -48,13 +49,6 @@ struct ParseState {
     bool bigEndian;     // byte order of bit-field words
 };
 
-struct DepthGuard {
-    explicit DepthGuard(UThread* t) : ut(t) { ++ZT(ut)->evalDepth; }
-    ~DepthGuard() { --ZT(ut)->evalDepth; }
-    bool tooDeep() const { return ZT(ut)->evalDepth > ZEPHEL_EVAL_DEPTH_MAX; }
-    UThread* ut;
-};
-
 // Holds a buffer of the thread's store against collection for a scope.
 struct HoldScope {
     HoldScope(UThread* t, UIndex n) : ut(t), slot(n >= 0 ? ur_holdBuffer(t, n) : -1) {}
@@ -81,7 +75,7 @@ public:
     // pos at the break position).
     int ruleBlock(UIndex rulesN, UIndex& pos)
     {
-        DepthGuard depth(ut);
+        ZephelEvalDepth depth(ut);
         if (depth.tooDeep())
             return err(ur_error(ut, UR_ERR_SCRIPT, "Stack overflow"));
         UCell rulesC;
@@ -900,14 +894,14 @@ int parseString(UThread* ut, UIndex inputN, UIndex start, UIndex end,
 
 } // namespace
 
-int ur_parseBlock(UThread* ut, UIndex inputN, UIndex start, UIndex end,
+int zephel_parseBlock(UThread* ut, UIndex inputN, UIndex start, UIndex end,
                   UIndex* pos, UIndex rulesN, UParseEval eval)
 {
     UIndex finalEnd;
     return parseBlock(ut, inputN, start, end, pos, &finalEnd, rulesN, eval);
 }
 
-int ur_parseString(UThread* ut, UIndex inputN, UIndex start, UIndex end,
+int zephel_parseString(UThread* ut, UIndex inputN, UIndex start, UIndex end,
                    UIndex* pos, UIndex rulesN, UParseEval eval, int matchCase)
 {
     UIndex finalEnd;

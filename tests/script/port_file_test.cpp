@@ -422,7 +422,7 @@ protected:
         }
         UCell* rulesC = ur_pushCell(ut, r);
         UIndex pos;
-        int ok = ur_parseString(ut, parseInput, start, end, &pos,
+        int ok = zephel_parseString(ut, parseInput, start, end, &pos,
                                 rulesC->series.buf, changeInput, 0);
         std::string out = ok ? std::to_string(pos) + " of " +
                                std::to_string(ur_buffer(parseInput)->used)

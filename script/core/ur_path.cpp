@@ -1,7 +1,7 @@
-// Paths (reading into and assigning through values) and the evaluating make
-// of context!.
+// Paths: reading into values through their select methods and assigning
+// through a path's last node.
 
-#include "script/lang/zephel.h"
+#include "script/core/ur.h"
 #include "script/core/ur_datatypes.h"
 
 int ur_pathResolve(UThread* ut, UBlockIt* bi, UCell* tmp, const UCell** last)
@@ -140,20 +140,6 @@ int ur_setPath(UThread* ut, const UCell* pathC, const UCell* val)
     } else {
         ok = invalidNode(ut);
     }
-    ut->stack.used = slot;
-    return ok;
-}
-
-int context_make_override(UThread* ut, const UCell* from, UCell* res)
-{
-    UCell src = *from;
-    if (!context_make(ut, &src, res))
-        return 0;
-    if (!ur_is(&src, UT_BLOCK))
-        return 1;
-    int32_t slot = ut->stack.used;
-    ur_pushCell(ut, res);               // keeps the new context alive
-    int ok = zephel_doVoid(ut, &src);
     ut->stack.used = slot;
     return ok;
 }
