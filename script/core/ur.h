@@ -285,6 +285,13 @@ inline void ur_setId(UCell* c, int type)
     c->id.ext = 0;
 }
 
+// Makes the cell an int! of the value.
+inline void ur_setCellI64(UCell* cell, int64_t n)
+{
+    ur_setId(cell, UT_INT);
+    ur_int(cell) = n;
+}
+
 // Make a cell a series of the given datatype over the whole buffer.
 inline void ur_initSeries(UCell* c, int type, UIndex buf)
 {
@@ -530,6 +537,11 @@ void ur_binErase(UDataBuffer*, int32_t start, int32_t count);
 int  ur_binExpand(UDataBuffer*, int32_t index, int32_t count);
 int  ur_binAppendData(UDataBuffer*, const uint8_t* data, int32_t n);
 int  ur_binAppendArray(UDataBuffer*, const USeriesSlice*);
+// Appends the low 8, 16 or 32 bits of n for the width atoms UR_ATOM_U8,
+// UR_ATOM_U16 and UR_ATOM_U32 (any other atom appends nothing), most
+// significant byte first when bigEndian is set.  Returns where the bytes
+// went, or null when memory could not be had.
+uint8_t* ur_binAppendInt(UDataBuffer* bin, uint32_t n, int width, int bigEndian);
 UIndex ur_makeBinary(UThread*, int32_t capacity);
 UDataBuffer* ur_makeBinaryCell(UThread*, int32_t capacity, UCell* cell);
 UDataBuffer* ur_makeBitsetCell(UThread*, int32_t bits, UCell* cell);

@@ -313,6 +313,21 @@ int ur_binAppendData(UDataBuffer* buf, const uint8_t* data, int32_t n)
     return 1;
 }
 
+uint8_t* ur_binAppendInt(UDataBuffer* bin, uint32_t n, int width, int bigEndian)
+{
+    int bytes = (width == UR_ATOM_U8) ? 1 : (width == UR_ATOM_U16) ? 2
+              : (width == UR_ATOM_U32) ? 4 : 0;
+    if (!ur_binReserve(bin, bin->used + 4))
+        return nullptr;
+    uint8_t* out = bin->ptr.b + bin->used;
+    for (int i = 0; i < bytes; ++i) {
+        int shift = bigEndian ? (bytes - 1 - i) * 8 : i * 8;
+        out[i] = (uint8_t) (n >> shift);
+    }
+    bin->used += bytes;
+    return out;
+}
+
 int ur_binAppendArray(UDataBuffer* buf, const USeriesSlice* si)
 {
     int64_t n = (int64_t) (si->end - si->it) * unitSize(si->buf->elemSize);

@@ -6,6 +6,9 @@
 #include "script/lang/zephel_natives.h"
 #include "script/lang/zephel_checksum.h"
 
+#include "script/core/ur_zlib.h"
+#include "platform/osfile.h"
+
 #include <zlib.h>
 
 #include <cstdio>
@@ -202,17 +205,17 @@ static int checksumFile(UThread* ut, const UCell* fileC, Checksum* sum)
     const char* name = zephel_cpath(ut, fileC, nullptr);
     if (!name)
         return outOfMemory(ut);
-    FILE* fp = std::fopen(name, "rb");
-    if (!fp)
+    int fd = plat::openFile(name, plat::kOpenRead);
+    if (fd < 0)
         return ur_error(ut, UR_ERR_ACCESS, "could not open file %s", name);
     // Files are read in pieces of this size, so any file can be summed in
     // a fixed amount of memory.
     uint8_t piece[4096];
-    size_t n;
-    while ((n = std::fread(piece, 1, sizeof piece, fp)) > 0)
-        sum->update(piece, n);
-    bool failed = std::ferror(fp);
-    std::fclose(fp);
+    int64_t n;
+    while ((n = plat::readFile(fd, piece, sizeof piece)) > 0)
+        sum->update(piece, (size_t) n);
+    bool failed = n < 0;
+    plat::closeFile(fd);
     if (failed)
         return ur_error(ut, UR_ERR_ACCESS, "could not read file %s", name);
     return 1;
@@ -290,40 +293,6 @@ CFUNC(cfunc_compress)
         return outOfMemory(ut);
     bin->used += (int32_t) outLen;
     return 1;
-}
-
-// Output room below which another inflate step first grows the buffer,
-// and the growth asked for then (the array growth rule may give more).
-static const int32_t inflateLowRoom = 32;
-static const int32_t inflateGrowth = 64;
-
-int ur_decompress(const uint8_t* data, int32_t length, UDataBuffer* bin)
-{
-    bin->used = 0;
-    if (!ur_binReserve(bin, (length > inflateLowRoom) ? length : inflateLowRoom))
-        return 0;
-    z_stream zs;
-    std::memset(&zs, 0, sizeof zs);
-    zs.next_in = (Bytef*) data;
-    zs.avail_in = (uInt) length;
-    if (inflateInit(&zs) != Z_OK)
-        return 0;
-    int rc = Z_OK;
-    while (rc == Z_OK) {
-        int32_t room = ur_avail(bin) - bin->used;
-        if (room < inflateLowRoom) {
-            if (ur_avail(bin) > INT32_MAX - inflateGrowth ||
-                !ur_binReserve(bin, ur_avail(bin) + inflateGrowth))
-                break;
-            room = ur_avail(bin) - bin->used;
-        }
-        zs.next_out = bin->ptr.b + bin->used;
-        zs.avail_out = (uInt) room;
-        rc = inflate(&zs, Z_NO_FLUSH);
-        bin->used = (int32_t) (zs.next_out - bin->ptr.b);
-    }
-    inflateEnd(&zs);
-    return rc == Z_STREAM_END;
 }
 
 // Which header line a compressed binary begins with: the string encoding

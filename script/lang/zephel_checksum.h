@@ -1,5 +1,6 @@
-// Message digests, cyclic redundancy checks and zlib inflation of the
-// checksum, compress and decompress natives, for hosts as well.
+// Message digests and cyclic redundancy checks of the checksum native, for
+// hosts as well.  (The zlib inflation of decompress is ur_decompress in
+// script/core/ur_zlib.h.)
 #ifndef ZEPHEL_CHECKSUM_H
 #define ZEPHEL_CHECKSUM_H
 
@@ -28,10 +29,5 @@ uint16_t checksum_crc16Update(uint16_t crc, const uint8_t* data, size_t len);
 // value 0xFFFFFFFF, no reflection and no final XOR.
 uint32_t checksum_crc32(const uint8_t* data, size_t len);
 uint32_t checksum_crc32Update(uint32_t crc, const uint8_t* data, size_t len);
-
-// Inflates one complete zlib stream of length bytes into the binary buffer
-// bin (replacing what it held); 1 when the stream ended, else 0 (the
-// allocator's failure flag is raised when memory ran out).
-int ur_decompress(const uint8_t* data, int32_t length, UDataBuffer* bin);
 
 #endif

@@ -20,12 +20,6 @@ static int outOfMemory(UThread* ut)
     return ur_error(ut, UR_ERR_INTERNAL, "Out of memory");
 }
 
-void ur_setCellI64(UCell* cell, int64_t n)
-{
-    ur_setId(cell, UT_INT);
-    ur_int(cell) = n;
-}
-
 //----------------------------------------------------------------------------
 // serialize, unserialize
 
@@ -45,21 +39,6 @@ CFUNC(cfunc_unserialize)
 
 //----------------------------------------------------------------------------
 // Binary plans
-
-uint8_t* ur_binAppendInt(UDataBuffer* bin, uint32_t n, int width, int bigEndian)
-{
-    int bytes = (width == UR_ATOM_U8) ? 1 : (width == UR_ATOM_U16) ? 2
-              : (width == UR_ATOM_U32) ? 4 : 0;
-    if (!ur_binReserve(bin, bin->used + 4))
-        return nullptr;
-    uint8_t* out = bin->ptr.b + bin->used;
-    for (int i = 0; i < bytes; ++i) {
-        int shift = bigEndian ? (bytes - 1 - i) * 8 : i * 8;
-        out[i] = (uint8_t) (n >> shift);
-    }
-    bin->used += bytes;
-    return out;
-}
 
 struct BinaryPlan {
     UThread* ut;

@@ -3,6 +3,7 @@
 
 #include "script/lang/zephel.h"
 #include "script/lang/zephel_checksum.h"
+#include "script/core/ur_zlib.h"
 #include "script/lang/zephel_natives.h"
 #include "script/core/ur_string.h"
 
