@@ -692,7 +692,7 @@ void  ur_atomsSort(UWordEntry* entries, int first, int last);
 UDataBuffer* ur_ctxClone(UThread*, const UDataBuffer* ctx, UCell* res);
 UDataBuffer* ur_ctxMirror(UThread*, const UDataBuffer* ctx, UCell* res);
 int   ur_deepCopyCells(UThread*, UCell* dest, const UCell* src, int32_t n);
-int   _contextWords(UThread*, const UDataBuffer* ctx, UIndex ctxN, UCell* res);
+int   ur_ctxWords(UThread*, const UDataBuffer* ctx, UIndex ctxN, UCell* res);
 
 // Context data layout: capacity cells, then capacity word entries.
 #define ur_ctxCells(buf)    (buf)->ptr.cell

@@ -463,7 +463,7 @@ static int deepCopy(UThread* ut, UCell* dest, const UCell* src, int32_t n,
     return ok;
 }
 
-int _contextWords(UThread* ut, const UDataBuffer* ctx, UIndex ctxN, UCell* res)
+int ur_ctxWords(UThread* ut, const UDataBuffer* ctx, UIndex ctxN, UCell* res)
 {
     int32_t used = ctx->used;
     UIndex blkN = ur_makeBlock(ut, used);

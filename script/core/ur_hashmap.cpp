@@ -486,7 +486,7 @@ static int keyError(UThread* ut, const UCell* key)
                     ur_atomCStr(ut, ur_type(key)));
 }
 
-UDataBuffer* _makeHashMap(UThread* ut, int32_t n, UCell* res)
+UDataBuffer* ur_makeHashMap(UThread* ut, int32_t n, UCell* res)
 {
     UIndex ids[2];
     if (!ur_genBuffers(ut, 2, ids))
@@ -514,7 +514,7 @@ static int mapFromBlock(UThread* ut, const UCell* from, UCell* res)
     UBlockIt bi;
     ur_blockIt(ut, &bi, &blk);
     int32_t n = (int32_t) ((bi.end - bi.it) / 2);
-    if (!_makeHashMap(ut, n, res))
+    if (!ur_makeHashMap(ut, n, res))
         return 0;
     ur_blockIt(ut, &bi, &blk);      // the store may have moved
     UDataBuffer* map = ur_buffer(res->hashmap.mapBuf);
@@ -538,7 +538,7 @@ int hashmap_make(UThread* ut, const UCell* from, UCell* res)
         int32_t n = 0;
         if (!series_makeSize(ut, UT_HASHMAP, ur_int(from), maxBuckets, &n))
             return 0;
-        return _makeHashMap(ut, n, res) ? 1 : 0;
+        return ur_makeHashMap(ut, n, res) ? 1 : 0;
     }
     if (ur_is(from, UT_BLOCK))
         return mapFromBlock(ut, from, res);

@@ -96,7 +96,7 @@ int ur_keysMatch(UThread*, const UCell* a, const UCell* b);
 // Reserves the map table (sized for n pairs) and an empty pair block with
 // room for 2n cells; res names both.  Returns the map table record, or null
 // after throwing.
-UDataBuffer* _makeHashMap(UThread*, int32_t n, UCell* res);
+UDataBuffer* ur_makeHashMap(UThread*, int32_t n, UCell* res);
 
 // Sets the value of a key (the poke native).
 int  hashmap_insert(UThread*, const UCell* map, const UCell* key, const UCell* val);

@@ -80,7 +80,7 @@ struct UCellFunc {
 };
 static_assert(sizeof(UCellFunc) == 16, "cfunc! cell must fit a UCell");
 
-#define ur_cfunc(c)     ((UCellFunc*) (c))
+#define zephel_cfunc(c)     ((UCellFunc*) (c))
 
 // The cell a native of a spec with a get-word (":eval") receives: the cells
 // left in the calling block and the position.  The native stores the
@@ -93,7 +93,7 @@ struct UCellRawPos {
     const UCell* pos;
 };
 static_assert(sizeof(UCellRawPos) == 16, "raw position must fit a UCell");
-#define ur_rawPos(c)    ((UCellRawPos*) (c))
+#define zephel_rawPos(c)    ((UCellRawPos*) (c))
 
 // Bounds of the data stack: room for 512 cells is reserved once, so cell
 // pointers stay valid while evaluation pushes and pops.  No function
@@ -243,12 +243,22 @@ int  zephel_badArg(UThread*, int type, int argIndex);
 //----------------------------------------------------------------------------
 // Natives
 
-// The built-in native table: 153 spec lines and their C functions, in the
-// same order.
-extern const char _cfuncSpecs[];
-extern const int  _cfuncSpecsLen;
-extern const UNativeFunc _cfuncs[];
-#define ZEPHEL_NATIVE_COUNT 153
+// A native as a table gives it: its spec line (name, then arguments) and
+// its C function.
+struct ZephelNative {
+    const char* spec;
+    UNativeFunc func;
+};
+
+// The built-in natives, in the order they are defined.
+extern const ZephelNative zephel_nativeTable[];
+extern const int zephel_nativeCount;
+
+// Defines the count natives of the table in the context ctxN, as
+// zephel_defineCFunc does with their spec lines joined; 1, or 0 after
+// throwing.
+int zephel_defineNatives(UThread*, UIndex ctxN, const ZephelNative* table,
+                         int count);
 
 //----------------------------------------------------------------------------
 // Ports (zephel_port.cpp)

@@ -212,7 +212,7 @@ static int doHeldBlock(UThread* ut, const UCell* blkC, UCell* res)
 // do :eval
 CFUNC(cfunc_do)
 {
-    UCellRawPos* raw = ur_rawPos(a1);
+    UCellRawPos* raw = zephel_rawPos(a1);
     const UCell* it = raw->pos;
     const UCell* end = it + raw->count;
     if (it >= end) {

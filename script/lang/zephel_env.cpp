@@ -182,7 +182,7 @@ int zephel_defineCFunc(UThread* ut, UIndex ctxN, const UNativeFunc* funcs,
                 break;
             }
             ur_setId(val, UT_CFUNC);
-            UCellFunc* f = ur_cfunc(val);
+            UCellFunc* f = zephel_cfunc(val);
             f->argProgOffset = (uint16_t) offset;
             f->argProgBin = binN;
             f->func = *funcs++;
@@ -196,6 +196,20 @@ int zephel_defineCFunc(UThread* ut, UIndex ctxN, const UNativeFunc* funcs,
     return ok;
 }
 
+int zephel_defineNatives(UThread* ut, UIndex ctxN, const ZephelNative* table,
+                         int count)
+{
+    std::string spec;
+    std::vector<UNativeFunc> funcs;
+    funcs.reserve((size_t) count);
+    for (int i = 0; i < count; ++i) {
+        spec += table[i].spec;
+        spec += '\n';
+        funcs.push_back(table[i].func);
+    }
+    return zephel_defineCFunc(ut, ctxN, funcs.data(), spec.data(), (int) spec.size());
+}
+
 void zephel_overrideCFunc(UThread* ut, const char* name, UNativeFunc func)
 {
     UAtom atom = ur_intern(ut, name, (int) std::strlen(name));
@@ -205,7 +219,7 @@ void zephel_overrideCFunc(UThread* ut, const char* name, UNativeFunc func)
     int i = ur_ctxLookup(ctx, atom);
     if (i < 0 || !ur_is(ctx->ptr.cell + i, UT_CFUNC))
         return;
-    UCellFunc* f = ur_cfunc(ctx->ptr.cell + i);
+    UCellFunc* f = zephel_cfunc(ctx->ptr.cell + i);
     if (std::strcmp(name, "read") == 0)
         ZENV(ut)->readFunc = func;
     f->func = func;
@@ -469,7 +483,7 @@ static int setUpThreadContext(UThread* ut)
                        (int) typeSpecs.size());
     ur_ctxSort(ur_threadContext(ut));
 
-    if (!zephel_defineCFunc(ut, 1, _cfuncs, _cfuncSpecs, _cfuncSpecsLen))
+    if (!zephel_defineNatives(ut, 1, zephel_nativeTable, zephel_nativeCount))
         return 0;
 
     // The boot definitions.

@@ -545,8 +545,8 @@ int runOps(CallState& cs, const uint8_t* pc)
                     return zephel_stackOverflow(ut);
                 cs.rawIndex = ut->stack.used;
                 UCell* c = ur_push(ut, UT_UNSET);
-                ur_rawPos(c)->count = (int32_t) (cs.end - cs.it);
-                ur_rawPos(c)->pos = cs.it;
+                zephel_rawPos(c)->count = (int32_t) (cs.end - cs.it);
+                zephel_rawPos(c)->pos = cs.it;
                 cs.rawPos = true;
                 return 1;
             }
@@ -602,7 +602,7 @@ int readOptions(CallState& cs, UBlockIt* options)
 const UCell* zephel_callC(UThread* ut, const UCell* funC, UBlockIt* options,
                           const UCell* it, const UCell* end, UCell* res)
 {
-    UCellFunc fn = *ur_cfunc(funC);
+    UCellFunc fn = *zephel_cfunc(funC);
     ZephelEvalDepth depth(ut);
     if (depth.tooDeep())
         return zephel_stackOverflow(ut), nullptr;
@@ -625,7 +625,7 @@ const UCell* zephel_callC(UThread* ut, const UCell* funC, UBlockIt* options,
     if (ok) {
         ok = fn.func(ut, ut->stack.ptr.cell + cs.argBase, res);
         if (ok && cs.rawPos)
-            cs.it = ur_rawPos(ut->stack.ptr.cell + cs.rawIndex)->pos;
+            cs.it = zephel_rawPos(ut->stack.ptr.cell + cs.rawIndex)->pos;
     }
     if (!ok && (fn.flags & ZEPHEL_FLAG_NO_TRACE) &&
         ur_is(ut->stack.ptr.cell, UT_ERROR))
@@ -869,8 +869,8 @@ void func_bind(UThread* ut, UCell* cell, const UBindRequest* br)
 
 int cfunc_compare(UThread*, const UCell* a, const UCell* b, int test)
 {
-    const UCellFunc* fa = ur_cfunc(a);
-    const UCellFunc* fb = ur_cfunc(b);
+    const UCellFunc* fa = zephel_cfunc(a);
+    const UCellFunc* fb = zephel_cfunc(b);
     bool same = fa->argProgBin == fb->argProgBin &&
                 fa->argProgOffset == fb->argProgOffset && fa->func == fb->func;
     switch (test) {
@@ -886,14 +886,14 @@ int cfunc_compare(UThread*, const UCell* a, const UCell* b, int test)
 
 void cfunc_mark(UThread* ut, UCell* cell)
 {
-    UIndex n = ur_cfunc(cell)->argProgBin;
+    UIndex n = zephel_cfunc(cell)->argProgBin;
     if (n > 0)
         ur_markBuffer(ut, n);
 }
 
 void cfunc_toShared(UCell* cell)
 {
-    UCellFunc* f = ur_cfunc(cell);
+    UCellFunc* f = zephel_cfunc(cell);
     if (f->argProgBin > 0)
         f->argProgBin = -f->argProgBin;
 }

@@ -1,321 +1,165 @@
-// The built-in native table: one spec line per native and, in the same
-// order, the C function of each.  Lines sharing a C function end with the
-// integer that tells them apart (passed as one more int! argument).
+// The built-in native table: each native's spec line beside its C
+// function.  Lines sharing a C function end with the integer that tells
+// them apart (passed as one more int! argument).
 
 #include "script/lang/zephel.h"
 #include "script/lang/zephel_natives.h"
 
-const char _cfuncSpecs[] =
-    "nop\n"
-    "quit /return val\n"
-    "halt\n"
-    "exit\n"
-    "return val\n"
-    "break\n"
-    "continue\n"
-    "throw val /name w word! /no-trace\n"
-    "catch val block! /name w word!/block!\n"
-    "try val block!\n"
-    "recycle\n"
-    "do :eval\n"
-    "set w val\n"
-    "get w\n"
-    "value? w\n"
-    "in c context! w\n"
-    "words-of c context! 0\n"
-    "values-of c context!/hash-map! 1\n"
-    "binding? w\n"
-    "bind b w /secure\n"
-    "unbind w /deep\n"
-    "infuse b block! w\n"
-    "add a b\n"
-    "sub a b\n"
-    "mul a b\n"
-    "div a b\n"
-    "mod a b\n"
-    "and a b\n"
-    "or a b\n"
-    "xor a b\n"
-    "minimum a b\n"
-    "maximum a b\n"
-    "abs n\n"
-    "sqrt n int!/double!\n"
-    "cos n int!/double!\n"
-    "sin n int!/double!\n"
-    "atan n int!/double!/coord!/vec3!\n"
-    "make type spec\n"
-    "copy val /deep\n"
-    "reserve ser size int!\n"
-    "does body block!\n"
-    "func spec block! body block!\n"
-    "mold val /contents\n"
-    "probe val\n"
-    "prin val\n"
-    "print val\n"
-    "to-text val\n"
-    "all val block!\n"
-    "any val block!\n"
-    "reduce val\n"
-    "not val\n"
-    "if exp body /no-trace\n"
-    "ifn exp body /no-trace\n"
-    "either exp a b /no-trace\n"
-    "while exp block! body block! /no-trace\n"
-    "forever body block! /no-trace\n"
-    "loop n int!/block! body block! /no-trace\n"
-    "select data val /last /case\n"
-    "switch val body block!\n"
-    "case body block!\n"
-    "first ser\n"
-    "second ser 1\n"
-    "third ser 2\n"
-    "last ser\n"
-    "++ 'w\n"
-    "-- 'w\n"
-    "prev ser\n"
-    "next ser\n"
-    "head ser\n"
-    "tail ser\n"
-    "pick ser n\n"
-    "poke ser n val\n"
-    "pop ser\n"
-    "skip ser n /wrap\n"
-    "append ser val /block /repeat a int!\n"
-    "appair ser a b\n"
-    "insert ser val /block /part n /repeat a int!\n"
-    "change ser val /slice /part n\n"
-    "remove ser /slice /part n int! /key val\n"
-    "reverse ser /part n int!\n"
-    "find ser val /last /case /part n\n"
-    "clear ser\n"
-    "slice ser n\n"
-    "empty? ser\n"
-    "head? ser\n"
-    "size? ser\n"
-    "index? ser\n"
-    "series? ser\n"
-    "any-block? val\n"
-    "any-word? val\n"
-    "complement val\n"
-    "negate n\n"
-    "intersect a b /case\n"
-    "difference a b /case\n"
-    "union a b /case\n"
-    "sort ser /case /group size int! /field b block!\n"
-    "foreach 'w s body 0 /no-trace\n"
-    "remove-each 'w s body 1 /no-trace\n"
-    "forall 'w word! body block! /no-trace\n"
-    "map 'w word! ser body block! /no-trace\n"
-    "exists? file string!/file! 0\n"
-    "dir? file string!/file! 1\n"
-    "info? file string!/file! 2\n"
-    "make-dir path string!/file! /all\n"
-    "change-dir path string!/file!\n"
-    "current-dir\n"
-    "getenv name string!\n"
-    "setenv name string! val\n"
-    "open from /read /write /new /nowait\n"
-    "read from /text /into b /append a /part size int!\n"
-    "write to data /append /text\n"
-    "delete file string!/file!\n"
-    "rename a string!/file! b string!/file!\n"
-    "load from\n"
-    "save to data\n"
-    "split a b\n"
-    "parse input binary!/string!/block! rules block! /case\n"
-    "same? a b\n"
-    "equal? a b\n"
-    "ne? a b\n"
-    "gt? a b\n"
-    "lt? a b\n"
-    "ge? a b\n"
-    "le? a b\n"
-    "zero? a\n"
-    "type? a\n"
-    "encoding? s\n"
-    "encode type s /bom\n"
-    "decode type word! s string!\n"
-    "swap b binary!/block! /group size int!\n"
-    "lowercase s\n"
-    "uppercase s\n"
-    "trim s string! /indent /lines\n"
-    "terminate ser val /dir\n"
-    "to-hex n\n"
-    "to-dec n\n"
-    "mark-sol val /block /clear\n"
-    "now /date\n"
-    "cpu-cycles n int! b block!\n"
-    "free s\n"
-    "serialize b block!\n"
-    "unserialize b binary!\n"
-    "collect type datatype! a block!/paren! /unique /into b block!\n"
-    "construct s b\n"
-    "sleep n\n"
-    "wait b\n"
-    "format s block! a\n"
-    "thread body /port\n"
-    "hash val\n"
-    "checksum val /sha1 /crc16 /crc32\n"
-    "compress s\n"
-    "decompress b\n"
-    "random a /seed\n";
-
-const int _cfuncSpecsLen = sizeof(_cfuncSpecs) - 1;
-
-const UNativeFunc _cfuncs[ZEPHEL_NATIVE_COUNT] = {
-    cfunc_nop,
-    cfunc_quit,
-    cfunc_halt,
-    cfunc_exit,
-    cfunc_return,
-    cfunc_break,
-    cfunc_continue,
-    cfunc_throw,
-    cfunc_catch,
-    cfunc_try,
-    cfunc_recycle,
-    cfunc_do,
-    cfunc_set,
-    cfunc_get,
-    cfunc_valueQ,
-    cfunc_in,
-    cfunc_words_of,
-    cfunc_words_of,
-    cfunc_bindingQ,
-    cfunc_bind,
-    cfunc_unbind,
-    cfunc_infuse,
-    cfunc_add,
-    cfunc_sub,
-    cfunc_mul,
-    cfunc_div,
-    cfunc_mod,
-    cfunc_and,
-    cfunc_or,
-    cfunc_xor,
-    cfunc_minimum,
-    cfunc_maximum,
-    cfunc_abs,
-    cfunc_sqrt,
-    cfunc_cos,
-    cfunc_sin,
-    cfunc_atan,
-    cfunc_make,
-    cfunc_copy,
-    cfunc_reserve,
-    cfunc_does,
-    cfunc_func,
-    cfunc_mold,
-    cfunc_probe,
-    cfunc_prin,
-    cfunc_print,
-    cfunc_to_text,
-    cfunc_all,
-    cfunc_any,
-    cfunc_reduce,
-    cfunc_not,
-    cfunc_if,
-    cfunc_ifn,
-    cfunc_either,
-    cfunc_while,
-    cfunc_forever,
-    cfunc_loop,
-    cfunc_select,
-    cfunc_switch,
-    cfunc_case,
-    cfunc_first,
-    cfunc_second,
-    cfunc_second,
-    cfunc_last,
-    cfunc_2plus,
-    cfunc_2minus,
-    cfunc_prev,
-    cfunc_next,
-    cfunc_head,
-    cfunc_tail,
-    cfunc_pick,
-    cfunc_poke,
-    cfunc_pop,
-    cfunc_skip,
-    cfunc_append,
-    cfunc_appair,
-    cfunc_insert,
-    cfunc_change,
-    cfunc_remove,
-    cfunc_reverse,
-    cfunc_find,
-    cfunc_clear,
-    cfunc_slice,
-    cfunc_emptyQ,
-    cfunc_headQ,
-    cfunc_sizeQ,
-    cfunc_indexQ,
-    cfunc_seriesQ,
-    cfunc_any_blockQ,
-    cfunc_any_wordQ,
-    cfunc_complement,
-    cfunc_negate,
-    cfunc_intersect,
-    cfunc_difference,
-    cfunc_union,
-    cfunc_sort,
-    cfunc_foreach,
-    cfunc_foreach,
-    cfunc_forall,
-    cfunc_map,
-    cfunc_infoQ,
-    cfunc_infoQ,
-    cfunc_infoQ,
-    cfunc_make_dir,
-    cfunc_change_dir,
-    cfunc_current_dir,
-    cfunc_getenv,
-    cfunc_setenv,
-    cfunc_open,
-    cfunc_read,
-    cfunc_write,
-    cfunc_delete,
-    cfunc_rename,
-    cfunc_load,
-    cfunc_save,
-    cfunc_split,
-    cfunc_parse,
-    cfunc_sameQ,
-    cfunc_equalQ,
-    cfunc_neQ,
-    cfunc_gtQ,
-    cfunc_ltQ,
-    cfunc_geQ,
-    cfunc_leQ,
-    cfunc_zeroQ,
-    cfunc_typeQ,
-    cfunc_encodingQ,
-    cfunc_encode,
-    cfunc_decode,
-    cfunc_swap,
-    cfunc_lowercase,
-    cfunc_uppercase,
-    cfunc_trim,
-    cfunc_terminate,
-    cfunc_to_hex,
-    cfunc_to_dec,
-    cfunc_mark_sol,
-    cfunc_now,
-    cfunc_cpu_cycles,
-    cfunc_free,
-    cfunc_serialize,
-    cfunc_unserialize,
-    cfunc_collect,
-    cfunc_construct,
-    cfunc_sleep,
-    cfunc_wait,
-    cfunc_format,
-    cfunc_thread,
-    cfunc_hash,
-    cfunc_checksum,
-    cfunc_compress,
-    cfunc_decompress,
-    cfunc_random,
+const ZephelNative zephel_nativeTable[] = {
+    {"nop",                                       cfunc_nop},
+    {"quit /return val",                          cfunc_quit},
+    {"halt",                                      cfunc_halt},
+    {"exit",                                      cfunc_exit},
+    {"return val",                                cfunc_return},
+    {"break",                                     cfunc_break},
+    {"continue",                                  cfunc_continue},
+    {"throw val /name w word! /no-trace",         cfunc_throw},
+    {"catch val block! /name w word!/block!",     cfunc_catch},
+    {"try val block!",                            cfunc_try},
+    {"recycle",                                   cfunc_recycle},
+    {"do :eval",                                  cfunc_do},
+    {"set w val",                                 cfunc_set},
+    {"get w",                                     cfunc_get},
+    {"value? w",                                  cfunc_valueQ},
+    {"in c context! w",                           cfunc_in},
+    {"words-of c context! 0",                     cfunc_words_of},
+    {"values-of c context!/hash-map! 1",          cfunc_words_of},
+    {"binding? w",                                cfunc_bindingQ},
+    {"bind b w /secure",                          cfunc_bind},
+    {"unbind w /deep",                            cfunc_unbind},
+    {"infuse b block! w",                         cfunc_infuse},
+    {"add a b",                                   cfunc_add},
+    {"sub a b",                                   cfunc_sub},
+    {"mul a b",                                   cfunc_mul},
+    {"div a b",                                   cfunc_div},
+    {"mod a b",                                   cfunc_mod},
+    {"and a b",                                   cfunc_and},
+    {"or a b",                                    cfunc_or},
+    {"xor a b",                                   cfunc_xor},
+    {"minimum a b",                               cfunc_minimum},
+    {"maximum a b",                               cfunc_maximum},
+    {"abs n",                                     cfunc_abs},
+    {"sqrt n int!/double!",                       cfunc_sqrt},
+    {"cos n int!/double!",                        cfunc_cos},
+    {"sin n int!/double!",                        cfunc_sin},
+    {"atan n int!/double!/coord!/vec3!",          cfunc_atan},
+    {"make type spec",                            cfunc_make},
+    {"copy val /deep",                            cfunc_copy},
+    {"reserve ser size int!",                     cfunc_reserve},
+    {"does body block!",                          cfunc_does},
+    {"func spec block! body block!",              cfunc_func},
+    {"mold val /contents",                        cfunc_mold},
+    {"probe val",                                 cfunc_probe},
+    {"prin val",                                  cfunc_prin},
+    {"print val",                                 cfunc_print},
+    {"to-text val",                               cfunc_to_text},
+    {"all val block!",                            cfunc_all},
+    {"any val block!",                            cfunc_any},
+    {"reduce val",                                cfunc_reduce},
+    {"not val",                                   cfunc_not},
+    {"if exp body /no-trace",                     cfunc_if},
+    {"ifn exp body /no-trace",                    cfunc_ifn},
+    {"either exp a b /no-trace",                  cfunc_either},
+    {"while exp block! body block! /no-trace",    cfunc_while},
+    {"forever body block! /no-trace",             cfunc_forever},
+    {"loop n int!/block! body block! /no-trace",  cfunc_loop},
+    {"select data val /last /case",               cfunc_select},
+    {"switch val body block!",                    cfunc_switch},
+    {"case body block!",                          cfunc_case},
+    {"first ser",                                 cfunc_first},
+    {"second ser 1",                              cfunc_second},
+    {"third ser 2",                               cfunc_second},
+    {"last ser",                                  cfunc_last},
+    {"++ 'w",                                     cfunc_2plus},
+    {"-- 'w",                                     cfunc_2minus},
+    {"prev ser",                                  cfunc_prev},
+    {"next ser",                                  cfunc_next},
+    {"head ser",                                  cfunc_head},
+    {"tail ser",                                  cfunc_tail},
+    {"pick ser n",                                cfunc_pick},
+    {"poke ser n val",                            cfunc_poke},
+    {"pop ser",                                   cfunc_pop},
+    {"skip ser n /wrap",                          cfunc_skip},
+    {"append ser val /block /repeat a int!",      cfunc_append},
+    {"appair ser a b",                            cfunc_appair},
+    {"insert ser val /block /part n /repeat a int!", cfunc_insert},
+    {"change ser val /slice /part n",             cfunc_change},
+    {"remove ser /slice /part n int! /key val",   cfunc_remove},
+    {"reverse ser /part n int!",                  cfunc_reverse},
+    {"find ser val /last /case /part n",          cfunc_find},
+    {"clear ser",                                 cfunc_clear},
+    {"slice ser n",                               cfunc_slice},
+    {"empty? ser",                                cfunc_emptyQ},
+    {"head? ser",                                 cfunc_headQ},
+    {"size? ser",                                 cfunc_sizeQ},
+    {"index? ser",                                cfunc_indexQ},
+    {"series? ser",                               cfunc_seriesQ},
+    {"any-block? val",                            cfunc_any_blockQ},
+    {"any-word? val",                             cfunc_any_wordQ},
+    {"complement val",                            cfunc_complement},
+    {"negate n",                                  cfunc_negate},
+    {"intersect a b /case",                       cfunc_intersect},
+    {"difference a b /case",                      cfunc_difference},
+    {"union a b /case",                           cfunc_union},
+    {"sort ser /case /group size int! /field b block!", cfunc_sort},
+    {"foreach 'w s body 0 /no-trace",             cfunc_foreach},
+    {"remove-each 'w s body 1 /no-trace",         cfunc_foreach},
+    {"forall 'w word! body block! /no-trace",     cfunc_forall},
+    {"map 'w word! ser body block! /no-trace",    cfunc_map},
+    {"exists? file string!/file! 0",              cfunc_infoQ},
+    {"dir? file string!/file! 1",                 cfunc_infoQ},
+    {"info? file string!/file! 2",                cfunc_infoQ},
+    {"make-dir path string!/file! /all",          cfunc_make_dir},
+    {"change-dir path string!/file!",             cfunc_change_dir},
+    {"current-dir",                               cfunc_current_dir},
+    {"getenv name string!",                       cfunc_getenv},
+    {"setenv name string! val",                   cfunc_setenv},
+    {"open from /read /write /new /nowait",       cfunc_open},
+    {"read from /text /into b /append a /part size int!", cfunc_read},
+    {"write to data /append /text",               cfunc_write},
+    {"delete file string!/file!",                 cfunc_delete},
+    {"rename a string!/file! b string!/file!",    cfunc_rename},
+    {"load from",                                 cfunc_load},
+    {"save to data",                              cfunc_save},
+    {"split a b",                                 cfunc_split},
+    {"parse input binary!/string!/block! rules block! /case", cfunc_parse},
+    {"same? a b",                                 cfunc_sameQ},
+    {"equal? a b",                                cfunc_equalQ},
+    {"ne? a b",                                   cfunc_neQ},
+    {"gt? a b",                                   cfunc_gtQ},
+    {"lt? a b",                                   cfunc_ltQ},
+    {"ge? a b",                                   cfunc_geQ},
+    {"le? a b",                                   cfunc_leQ},
+    {"zero? a",                                   cfunc_zeroQ},
+    {"type? a",                                   cfunc_typeQ},
+    {"encoding? s",                               cfunc_encodingQ},
+    {"encode type s /bom",                        cfunc_encode},
+    {"decode type word! s string!",               cfunc_decode},
+    {"swap b binary!/block! /group size int!",    cfunc_swap},
+    {"lowercase s",                               cfunc_lowercase},
+    {"uppercase s",                               cfunc_uppercase},
+    {"trim s string! /indent /lines",             cfunc_trim},
+    {"terminate ser val /dir",                    cfunc_terminate},
+    {"to-hex n",                                  cfunc_to_hex},
+    {"to-dec n",                                  cfunc_to_dec},
+    {"mark-sol val /block /clear",                cfunc_mark_sol},
+    {"now /date",                                 cfunc_now},
+    {"cpu-cycles n int! b block!",                cfunc_cpu_cycles},
+    {"free s",                                    cfunc_free},
+    {"serialize b block!",                        cfunc_serialize},
+    {"unserialize b binary!",                     cfunc_unserialize},
+    {"collect type datatype! a block!/paren! /unique /into b block!", cfunc_collect},
+    {"construct s b",                             cfunc_construct},
+    {"sleep n",                                   cfunc_sleep},
+    {"wait b",                                    cfunc_wait},
+    {"format s block! a",                         cfunc_format},
+    {"thread body /port",                         cfunc_thread},
+    {"hash val",                                  cfunc_hash},
+    {"checksum val /sha1 /crc16 /crc32",          cfunc_checksum},
+    {"compress s",                                cfunc_compress},
+    {"decompress b",                              cfunc_decompress},
+    {"random a /seed",                            cfunc_random},
 };
 
-static_assert(sizeof(_cfuncSpecs) - 1 == 2757, "native spec text length");
+const int zephel_nativeCount =
+    (int) (sizeof zephel_nativeTable / sizeof zephel_nativeTable[0]);

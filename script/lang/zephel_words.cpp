@@ -144,7 +144,7 @@ CFUNC(cfunc_words_of)
         const UDataBuffer* ctx = ur_sortedContext(ut, a1);
         if (!ctx)
             return 0;
-        return _contextWords(ut, ctx, a1->series.buf, res);
+        return ur_ctxWords(ut, ctx, a1->series.buf, res);
     }
     if (ur_is(a1, UT_CONTEXT))
         return contextValues(ut, a1, res);
