@@ -6,6 +6,7 @@
 #include "script/core/ur_serialize.h"
 #include "script/core/ur_string.h"
 #include "script/core/ur_tokenize.h"
+#include "script/core/ur_walk.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -256,22 +257,11 @@ static void bindDefaultCell(UThread* ut, UCell* c)
 void zephel_bindDefault(UThread* ut, UIndex blkN)
 {
     ur_ctxSortU(ur_threadContext(ut), 16);
-    std::vector<UIndex> todo{blkN};
-    std::unordered_set<UIndex> seen{blkN};
-    while (!todo.empty()) {
-        UIndex n = todo.back();
-        todo.pop_back();
-        for (int32_t i = 0; i < ur_buffer(n)->used; ++i) {
-            UCell* c = ur_buffer(n)->ptr.cell + i;
-            int t = ur_type(c);
-            if (ur_isWordType(t)) {
-                bindDefaultCell(ut, c);
-            } else if (ur_isBlockType(t) && c->series.buf >= 0) {
-                if (seen.insert(c->series.buf).second)
-                    todo.push_back(c->series.buf);
-            }
-        }
-    }
+    ur_walkBlocks(ut, blkN, [](int t) { return ur_isBlockType(t); },
+                  [ut](UCell* c) {
+                      if (ur_isWordType(ur_type(c)))
+                          bindDefaultCell(ut, c);
+                  });
 }
 
 //----------------------------------------------------------------------------

@@ -26,6 +26,7 @@
 
 #include "script/lang/zephel.h"
 #include "script/core/ur_blockmatch.h"
+#include "script/core/ur_walk.h"
 #include "script/lang/zephel_natives.h"
 #include "script/lang/zephel_depth.h"
 #include "script/core/ur_datatypes.h"
@@ -266,31 +267,11 @@ static void argRuleHandler(UBlockMatcher* m, int code, const UCell* start,
 // The set-words of the function block at any depth of its blocks and parens.
 static void appendSetWords(UThread* ut, UIndex blkN, std::vector<UAtom>& atoms)
 {
-    std::vector<UIndex> todo{blkN};
-    std::vector<UIndex> seen{blkN};
-    while (!todo.empty()) {
-        UIndex n = todo.back();
-        todo.pop_back();
-        const UDataBuffer* blk = ur_bufferEnv(ut, n);
-        for (int32_t i = 0; i < blk->used; ++i) {
-            const UCell* c = blk->ptr.cell + i;
-            if (ur_is(c, UT_SETWORD)) {
-                atoms.push_back(ur_atom(c));
-            } else if ((ur_is(c, UT_BLOCK) || ur_is(c, UT_PAREN)) &&
-                       c->series.buf >= 0) {
-                bool known = false;
-                for (UIndex s : seen)
-                    if (s == c->series.buf) {
-                        known = true;
-                        break;
-                    }
-                if (!known) {
-                    seen.push_back(c->series.buf);
-                    todo.push_back(c->series.buf);
-                }
-            }
-        }
-    }
+    ur_walkBlocks(ut, blkN, [](int t) { return t == UT_BLOCK || t == UT_PAREN; },
+                  [&atoms](UCell* c) {
+                      if (ur_is(c, UT_SETWORD))
+                          atoms.push_back(ur_atom(c));
+                  });
 }
 
 int zephel_compileArgProgram(UThread* ut, const UCell* specC, UDataBuffer* bin,
@@ -773,29 +754,12 @@ CFUNC(cfunc_does)
 // Words of a copied function's arguments and locals name the copy.
 static void rebindFunc(UThread* ut, UIndex blkN, UIndex oldN)
 {
-    std::vector<UIndex> todo{blkN};
-    std::vector<UIndex> seen{blkN};
-    while (!todo.empty()) {
-        UDataBuffer* blk = ur_storeBuffer(ut, todo.back());
-        todo.pop_back();
-        for (int32_t i = 0; i < blk->used; ++i) {
-            UCell* c = blk->ptr.cell + i;
-            int t = ur_type(c);
-            if (ur_isWordType(t)) {
-                if (c->word.binding == ZEPHEL_BIND_ARG && c->word.ctx == oldN)
-                    c->word.ctx = blkN;
-            } else if (ur_isBlockType(t) && c->series.buf >= 0) {
-                bool known = false;
-                for (UIndex s : seen)
-                    if (s == c->series.buf)
-                        known = true;
-                if (!known) {
-                    seen.push_back(c->series.buf);
-                    todo.push_back(c->series.buf);
-                }
-            }
-        }
-    }
+    ur_walkBlocks(ut, blkN, [](int t) { return ur_isBlockType(t); },
+                  [blkN, oldN](UCell* c) {
+                      if (ur_isWordType(ur_type(c)) &&
+                          c->word.binding == ZEPHEL_BIND_ARG && c->word.ctx == oldN)
+                          c->word.ctx = blkN;
+                  });
 }
 
 void func_copy(UThread* ut, const UCell* from, UCell* res)
