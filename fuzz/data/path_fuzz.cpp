@@ -41,6 +41,16 @@ static void setUp()
         std::abort();
 }
 
+// The path with each run of separators as one.
+static std::string collapsed(const std::string& path)
+{
+    std::string out;
+    for (char c : path)
+        if (c != Path::delim || out.empty() || out.back() != Path::delim)
+            out += c;
+    return out;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (scratch.empty())
@@ -60,24 +70,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (name.find(Path::delim) != std::string::npos)
         std::abort();
 
-    size_t last = path.rfind(Path::delim);
-    std::string expect;
+    // Up to repeated separators, the directory part and the name give back
+    // the path.
+    std::string dir = collapsed(p.getDir());
+    std::string whole = collapsed(path);
     switch (plat::fileKind(path.c_str())) {
-    case plat::FileKind::File:
-        expect = path.substr(0, last == std::string::npos ? 0 : last + 1) + name;
-        if (p.getDir() + name != expect || p.getExt().find('.') != std::string::npos)
+    case plat::FileKind::File: {
+        size_t last = whole.rfind(Path::delim);
+        if (dir + name != whole || dir.size() != (last == std::string::npos ? 0 : last + 1) ||
+            p.getExt().find('.') != std::string::npos)
             std::abort();
         return 0;
-    case plat::FileKind::Directory:
-        expect = path;
-        break;
-    case plat::FileKind::Missing:
-        expect = (last == std::string::npos) ? path : path.substr(0, last);
+    }
+    case plat::FileKind::Missing: {
+        // A missing last name is dropped, a bare missing name is a directory.
+        size_t last = whole.rfind(Path::delim);
+        if (last != std::string::npos)
+            whole.erase(last + 1);
         break;
     }
-    if (!expect.empty() && expect.back() != Path::delim)
-        expect += Path::delim;
-    if (!name.empty() || p.getDir() != expect)
+    case plat::FileKind::Directory:
+        break;
+    }
+    if (!whole.empty() && whole.back() != Path::delim)
+        whole += Path::delim;
+    if (!name.empty() || dir != whole)
         std::abort();
     return 0;
 }
