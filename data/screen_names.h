@@ -1,9 +1,9 @@
 // The names of the screen's filters and line-of-sight styles, indexed by
-// the settings' `filter` and `lineOfSight` values.  Header-only constant
-// tables, so that the settings reader below the display library can use
-// them without linking it.
-#ifndef DISPLAY_SCREEN_NAMES_H
-#define DISPLAY_SCREEN_NAMES_H
+// the settings' `filter` and `lineOfSight` values.  The settings reader
+// reads and writes them, and the display above shows them, so they live
+// here, below both.
+#ifndef DATA_SCREEN_NAMES_H
+#define DATA_SCREEN_NAMES_H
 
 // Null-terminated: "point", "HQX", "xBR-lv2", "xBRZ".
 inline const char* const* screenGetFilterNames()
