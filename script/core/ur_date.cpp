@@ -1,15 +1,15 @@
 // date! text: ISO 8601 dates with an optional time of day and the zone,
 // written in local time (2024-03-05T14:30+01:00) and read back.
 //
-// Local time comes from the C library's calendar (localtime_r, mktime,
-// timegm), so the process's TZ decides the zone and its daylight saving.
+// Local time comes from the system's calendar (platform/osfile.h), so the
+// process's TZ decides the zone and its daylight saving.
 
 #include "script/core/ur_string.h"
 #include "script/core/ur_numtext.h"
+#include "platform/osfile.h"
 
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 
 //----------------------------------------------------------------------------
 // Writing
@@ -42,14 +42,9 @@ static char* putZone(char* out, long offset)
 void date_toString(UThread*, const UCell* cell, UDataBuffer* str, int)
 {
     double secs = ur_double(cell);
-    struct tm tm;
-    time_t t = 0;
-    bool ok = std::isfinite(secs) && std::fabs(secs) < maxCalendarSeconds;
-    if (ok) {
-        t = (time_t) std::trunc(secs);
-        tzset();
-        ok = localtime_r(&t, &tm) != nullptr;
-    }
+    plat::CalendarTime tm;
+    bool ok = std::isfinite(secs) && std::fabs(secs) < maxCalendarSeconds &&
+              plat::localCalendar((int64_t) std::trunc(secs), &tm);
     if (!ok) {
         // No calendar date: the seconds themselves.
         ur_strAppendDouble(str, secs);
@@ -58,7 +53,7 @@ void date_toString(UThread*, const UCell* cell, UDataBuffer* str, int)
 
     char text[64];
     char* out = text;
-    long year = (long) tm.tm_year + 1900;
+    long year = tm.year;
     if (year >= 0 && year <= 9999) {
         out = putTwoDigits(out, (int) (year / 100));
         out = putTwoDigits(out, (int) (year % 100));
@@ -67,20 +62,20 @@ void date_toString(UThread*, const UCell* cell, UDataBuffer* str, int)
         out += std::snprintf(out, 24, "%ld", year);
     }
     *out++ = '-';
-    out = putTwoDigits(out, tm.tm_mon + 1);
+    out = putTwoDigits(out, tm.month);
     *out++ = '-';
-    out = putTwoDigits(out, tm.tm_mday);
-    if (tm.tm_hour || tm.tm_min || tm.tm_sec) {
+    out = putTwoDigits(out, tm.day);
+    if (tm.hour || tm.minute || tm.second) {
         *out++ = 'T';
-        out = putTwoDigits(out, tm.tm_hour);
+        out = putTwoDigits(out, tm.hour);
         *out++ = ':';
-        out = putTwoDigits(out, tm.tm_min);
-        if (tm.tm_sec) {
+        out = putTwoDigits(out, tm.minute);
+        if (tm.second) {
             *out++ = ':';
-            out = putTwoDigits(out, tm.tm_sec);
+            out = putTwoDigits(out, tm.second);
         }
     }
-    out = putZone(out, tm.tm_gmtoff);
+    out = putZone(out, tm.utcOffset);
     *out = '\0';
     ur_strAppendCStr(str, text);
 }
@@ -174,19 +169,19 @@ double ur_stringToDate(const char* start, const char* end, const char** next)
         return 0.0;
     }
 
-    struct tm tm = {};
-    tm.tm_year = d.pair(0) * 100 + d.pair(2) - 1900;
-    tm.tm_mon = d.pair(5) - 1;
-    tm.tm_mday = d.pair(8);
+    plat::CalendarTime tm = {};
+    tm.year = d.pair(0) * 100 + d.pair(2);
+    tm.month = d.pair(5);
+    tm.day = d.pair(8);
     double secs = 0.0;
     ptrdiff_t pos = 10;
     Zone zone;
 
     if (d.len >= 13 && (start[10] == 'T' || start[10] == '/')) {
-        tm.tm_hour = d.pair(11);
+        tm.hour = d.pair(11);
         pos = 13;
         if (d.len >= 16 && start[13] == ':') {
-            tm.tm_min = d.pair(14);
+            tm.minute = d.pair(14);
             pos = 16;
             if (d.at(pos, ':')) {
                 const char* after;
@@ -202,13 +197,9 @@ double ur_stringToDate(const char* start, const char* end, const char** next)
         zone = readZoneAfterDate(d, pos);
     }
 
-    double t;
-    if (zone.kind == ZONE_NONE) {
-        tm.tm_isdst = -1;
-        t = (double) mktime(&tm);
-    } else {
-        t = (double) timegm(&tm) - (double) zone.offset;
-    }
+    double t = (zone.kind == ZONE_NONE)
+        ? plat::calendarSeconds(tm, false)
+        : plat::calendarSeconds(tm, true) - (double) zone.offset;
     if (next)
         *next = start + pos;
     return t + secs;
