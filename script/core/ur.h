@@ -607,6 +607,9 @@ int      ur_datatypeCount(const UThread*);
 UAtom ur_internAtom(UThread*, const char* start, const char* end);
 UAtom ur_intern(UThread*, const char* name, int len);
 UAtom ur_internAtomUnlocked(UThread*, const char* start, const char* end);
+// Interns a name while an environment is being made, before any thread
+// can use it (no lock is taken).
+void  ur_internEnvName(UEnvironment*, const char* name);
 UAtom* ur_internAtoms(UThread*, const char* text, UAtom* atoms);
 const char* ur_atomCStr(const UThread*, UAtom);
 uint32_t ur_hash(const uint8_t* start, const uint8_t* end);
