@@ -99,6 +99,12 @@ struct Writer {
         return n;
     }
 
+    void datatype(const UCell* c);
+    void integer(const UCell* c);
+    void coord(const UCell* c);
+    void vec3(const UCell* c);
+    void word(const UCell* c);
+    void series(const UCell* c);
     int cell(const UCell* c);
     int record(UIndex id);
 };
@@ -111,6 +117,91 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
 static uint64_t zigzag(int64_t v)
 {
     return (v >= 0) ? (uint64_t) v * 2 : ~((uint64_t) v * 2);
+}
+
+void Writer::datatype(const UCell* c)
+{
+    byte(c->datatype.n);
+    if (c->datatype.n == UT_TYPESET) {
+        uint32_t m = c->datatype.mask0;
+        uint8_t b[4] = {(uint8_t) (m >> 24), (uint8_t) (m >> 16),
+                        (uint8_t) (m >> 8), (uint8_t) m};
+        bytes(b, 4);
+        packed(c->datatype.mask1);
+    }
+}
+
+// The zigzag form of the integer: its low 32 bits packed, after a byte
+// 0xC0 + high for high 32 bits up to 62, or after 0xFF and the packed high
+// 32 bits.
+void Writer::integer(const UCell* c)
+{
+    uint64_t z = zigzag(ur_int(c));
+    uint32_t high = (uint32_t) (z >> 32);
+    if (high == 0) {
+        packed((uint32_t) z);
+    } else if (high <= 62) {
+        byte((uint8_t) (0xC0 + high));
+        packed((uint32_t) z);
+    } else {
+        byte(0xFF);
+        packed(high);
+        packed((uint32_t) z);
+    }
+}
+
+void Writer::coord(const UCell* c)
+{
+    int len = c->coord.len > UR_COORD_MAX ? UR_COORD_MAX : c->coord.len;
+    byte((uint8_t) len);
+    for (int i = 0; i < len; ++i)
+        packed((uint32_t) zigzag(c->coord.n[i]));
+}
+
+void Writer::vec3(const UCell* c)
+{
+    for (int i = 0; i < 3; ++i) {
+        uint32_t bits;
+        std::memcpy(&bits, &c->vec3.xyz[i], 4);
+        packed(bits);
+    }
+}
+
+// A word bound to a context other than the thread's or the environment's
+// own names that context's record and the word's index in it.
+void Writer::word(const UCell* c)
+{
+    int kind = c->word.binding;
+    UIndex ctx = c->word.ctx;
+    if ((kind == UR_BIND_THREAD || kind == UR_BIND_ENV) &&
+        ctx != -1 && ctx != 0 && ctx != 1) {
+        byte(1);
+        packed(buffer(ctx));
+        packed(c->word.index);
+    } else {
+        byte(0);
+    }
+    packed(atom(ur_atom(c)));
+}
+
+// The record, then 0 for the whole buffer, 1 and the start, or 2, the
+// start and the end.
+void Writer::series(const UCell* c)
+{
+    packed(buffer(c->series.buf));
+    UIndex it = c->series.it < 0 ? 0 : c->series.it;
+    if (c->series.end < 0) {
+        if (it <= 0) {
+            byte(0);
+        } else {
+            byte(1);
+            packed((uint32_t) it);
+        }
+    } else {
+        byte(2);
+        packed((uint32_t) it);
+        packed((uint32_t) c->series.end);
+    }
 }
 
 int Writer::cell(const UCell* c)
@@ -129,91 +220,39 @@ int Writer::cell(const UCell* c)
         break;
     case UT_DATATYPE:
         byte(first);
-        byte(c->datatype.n);
-        if (c->datatype.n == UT_TYPESET) {
-            uint32_t m = c->datatype.mask0;
-            uint8_t b[4] = {(uint8_t) (m >> 24), (uint8_t) (m >> 16),
-                            (uint8_t) (m >> 8), (uint8_t) m};
-            bytes(b, 4);
-            packed(c->datatype.mask1);
-        }
+        datatype(c);
         break;
     case UT_CHAR:
         byte(first);
         packed((uint32_t) ur_char(c));
         break;
-    case UT_INT: {
+    case UT_INT:
         byte(first);
-        uint64_t z = zigzag(ur_int(c));
-        uint32_t high = (uint32_t) (z >> 32);
-        if (high == 0) {
-            packed((uint32_t) z);
-        } else if (high <= 62) {
-            byte((uint8_t) (0xC0 + high));
-            packed((uint32_t) z);
-        } else {
-            byte(0xFF);
-            packed(high);
-            packed((uint32_t) z);
-        }
+        integer(c);
         break;
-    }
     case UT_DOUBLE: case UT_TIME: case UT_DATE:
         byte(first);
         littleEndian(&c->number.d, 8);
         break;
-    case UT_COORD: {
+    case UT_COORD:
         byte(first);
-        int len = c->coord.len > UR_COORD_MAX ? UR_COORD_MAX : c->coord.len;
-        byte((uint8_t) len);
-        for (int i = 0; i < len; ++i)
-            packed((uint32_t) zigzag(c->coord.n[i]));
+        coord(c);
         break;
-    }
     case UT_VEC3:
         byte(first);
-        for (int i = 0; i < 3; ++i) {
-            uint32_t bits;
-            std::memcpy(&bits, &c->vec3.xyz[i], 4);
-            packed(bits);
-        }
+        vec3(c);
         break;
     case UT_WORD: case UT_LITWORD: case UT_SETWORD: case UT_GETWORD:
-    case UT_OPTION: {
+    case UT_OPTION:
         byte(first);
-        int kind = c->word.binding;
-        UIndex ctx = c->word.ctx;
-        if ((kind == UR_BIND_THREAD || kind == UR_BIND_ENV) &&
-            ctx != -1 && ctx != 0 && ctx != 1) {
-            byte(1);
-            packed(buffer(ctx));
-            packed(c->word.index);
-        } else {
-            byte(0);
-        }
-        packed(atom(ur_atom(c)));
+        word(c);
         break;
-    }
     case UT_BINARY: case UT_STRING: case UT_FILE: case UT_VECTOR:
     case UT_BLOCK: case UT_PAREN: case UT_PATH: case UT_LITPATH:
-    case UT_SETPATH: {
+    case UT_SETPATH:
         byte(first);
-        packed(buffer(c->series.buf));
-        UIndex it = c->series.it < 0 ? 0 : c->series.it;
-        if (c->series.end < 0) {
-            if (it <= 0) {
-                byte(0);
-            } else {
-                byte(1);
-                packed((uint32_t) it);
-            }
-        } else {
-            byte(2);
-            packed((uint32_t) it);
-            packed((uint32_t) c->series.end);
-        }
+        series(c);
         break;
-    }
     case UT_BITSET: case UT_CONTEXT:
         byte(first);
         packed(buffer(c->series.buf));
@@ -404,7 +443,19 @@ struct Reader {
         return true;
     }
 
+    bool datatype(UCell* c);
+    bool integer(UCell* c);
+    bool coord(UCell* c);
+    bool vec3(UCell* c);
+    bool word(UCell* c);
+    bool series(UCell* c);
     bool cell(UCell* c);
+    const char* bytesRecord(UDataBuffer* buf, int type);
+    const char* elementsRecord(UDataBuffer* buf, int type);
+    const char* cells(UDataBuffer* buf, uint32_t count);
+    const char* blockRecord(UDataBuffer* buf, int type);
+    const char* contextRecord(UDataBuffer* buf);
+    const char* hashMapRecord(UDataBuffer* buf, size_t i);
     // Reads record i; null, or the message of what is wrong (thrown by the
     // caller once the records are safe again).
     const char* record(size_t i);
@@ -416,6 +467,129 @@ struct Reader {
 static int64_t unzigzag(uint64_t z)
 {
     return (z & 1) ? (int64_t) ~(z >> 1) : (int64_t) (z >> 1);
+}
+
+bool Reader::datatype(UCell* c)
+{
+    uint8_t id;
+    if (!u8(&id))
+        return false;
+    uint8_t flags = c->id.flags;
+    if (id == UT_TYPESET) {
+        if (!avail(4))
+            return false;
+        uint32_t m0 = ((uint32_t) it[0] << 24) | ((uint32_t) it[1] << 16) |
+                      ((uint32_t) it[2] << 8) | it[3];
+        it += 4;
+        uint32_t m1;
+        if (!packed(&m1))
+            return false;
+        c->datatype.n = UT_TYPESET;
+        c->datatype.mask0 = m0;
+        c->datatype.mask1 = m1;
+        c->datatype.mask2 = 0;
+    } else {
+        if (id >= ur_datatypeCount(ut))
+            return false;
+        ur_makeDatatype(c, id);
+    }
+    c->id.flags = flags;
+    return true;
+}
+
+bool Reader::integer(UCell* c)
+{
+    if (it >= end)
+        return false;
+    uint8_t b = *it;
+    uint64_t high = 0;
+    if (b >= 0xC1 && b <= 0xFE) {
+        high = b - 0xC0;
+        ++it;
+    } else if (b == 0xFF) {
+        ++it;
+        uint32_t h;
+        if (!packed(&h))
+            return false;
+        high = h;
+    }
+    uint32_t low;
+    if (!packed(&low))
+        return false;
+    ur_int(c) = unzigzag((high << 32) | low);
+    return true;
+}
+
+bool Reader::coord(UCell* c)
+{
+    uint8_t len;
+    if (!u8(&len) || len > UR_COORD_MAX)
+        return false;
+    c->coord.len = len;
+    for (int i = 0; i < UR_COORD_MAX; ++i)
+        c->coord.n[i] = 0;
+    for (int i = 0; i < len; ++i) {
+        uint32_t z;
+        if (!packed(&z))
+            return false;
+        c->coord.n[i] = (int16_t) unzigzag(z);
+    }
+    return true;
+}
+
+bool Reader::vec3(UCell* c)
+{
+    for (int i = 0; i < 3; ++i) {
+        uint32_t bits;
+        if (!packed(&bits))
+            return false;
+        std::memcpy(&c->vec3.xyz[i], &bits, 4);
+    }
+    return true;
+}
+
+bool Reader::word(UCell* c)
+{
+    uint8_t bound;
+    if (!u8(&bound) || bound > 1)
+        return false;
+    c->word.binding = UR_BIND_UNBOUND;
+    c->word.ctx = 0;
+    c->word.index = 0;
+    c->word.sel = 0;
+    if (bound) {
+        uint32_t index;
+        if (!bufferRef(&c->word.ctx) || !packed(&index) || index > 0xFFFF)
+            return false;
+        c->word.binding = UR_BIND_THREAD;
+        c->word.index = (uint16_t) index;
+    }
+    uint32_t a;
+    if (!packed(&a) || a >= atoms.size())
+        return false;
+    c->word.atom = atoms[a];
+    return true;
+}
+
+bool Reader::series(UCell* c)
+{
+    c->series.it = 0;
+    c->series.end = -1;
+    uint8_t slice;
+    if (!bufferRef(&c->series.buf) || !u8(&slice) || slice > 2)
+        return false;
+    uint32_t v;
+    if (slice >= 1) {
+        if (!packed(&v) || v > 0x7fffffff)
+            return false;
+        c->series.it = (UIndex) v;
+    }
+    if (slice == 2) {
+        if (!packed(&v) || v > 0x7fffffff)
+            return false;
+        c->series.end = (UIndex) v;
+    }
+    return true;
 }
 
 bool Reader::cell(UCell* c)
@@ -432,165 +606,187 @@ bool Reader::cell(UCell* c)
 
     switch (type) {
     case UT_UNSET: case UT_NONE:
-        break;
+        return true;
     case UT_LOGIC:
         ur_logic(c) = (first & 0x40) ? 1 : 0;
-        break;
+        return true;
     case UT_ERROR:
         // Only the datatype is kept: an error without message or trace.
         c->error.errorType = UR_ERR_SCRIPT;
         c->error.messageStr = 0;
         c->error.traceBlk = -1;
-        break;
-    case UT_DATATYPE: {
-        uint8_t id;
-        if (!u8(&id))
-            return false;
-        uint8_t flags = c->id.flags;
-        if (id == UT_TYPESET) {
-            if (!avail(4))
-                return false;
-            uint32_t m0 = ((uint32_t) it[0] << 24) | ((uint32_t) it[1] << 16) |
-                          ((uint32_t) it[2] << 8) | it[3];
-            it += 4;
-            uint32_t m1;
-            if (!packed(&m1))
-                return false;
-            c->datatype.n = UT_TYPESET;
-            c->datatype.mask0 = m0;
-            c->datatype.mask1 = m1;
-            c->datatype.mask2 = 0;
-        } else {
-            if (id >= ur_datatypeCount(ut))
-                return false;
-            ur_makeDatatype(c, id);
-        }
-        c->id.flags = flags;
-        break;
-    }
+        return true;
+    case UT_DATATYPE:
+        return datatype(c);
     case UT_CHAR: {
         uint32_t v;
         if (!packed(&v))
             return false;
         ur_char(c) = v;
-        break;
+        return true;
     }
-    case UT_INT: {
+    case UT_INT:
         if (first & 0x40)
             c->id.flags |= UR_FLAG_INT_HEX;
-        if (it >= end)
-            return false;
-        uint8_t b = *it;
-        uint64_t high = 0;
-        if (b >= 0xC1 && b <= 0xFE) {
-            high = b - 0xC0;
-            ++it;
-        } else if (b == 0xFF) {
-            ++it;
-            uint32_t h;
-            if (!packed(&h))
-                return false;
-            high = h;
-        }
-        uint32_t low;
-        if (!packed(&low))
-            return false;
-        ur_int(c) = unzigzag((high << 32) | low);
-        break;
-    }
+        return integer(c);
     case UT_DOUBLE: case UT_TIME: case UT_DATE:
         if (!avail(8))
             return false;
         std::memcpy(&c->number.d, it, 8);
         it += 8;
-        break;
-    case UT_COORD: {
-        uint8_t len;
-        if (!u8(&len) || len > UR_COORD_MAX)
-            return false;
-        c->coord.len = len;
-        for (int i = 0; i < UR_COORD_MAX; ++i)
-            c->coord.n[i] = 0;
-        for (int i = 0; i < len; ++i) {
-            uint32_t z;
-            if (!packed(&z))
-                return false;
-            c->coord.n[i] = (int16_t) unzigzag(z);
-        }
-        break;
-    }
+        return true;
+    case UT_COORD:
+        return coord(c);
     case UT_VEC3:
-        for (int i = 0; i < 3; ++i) {
-            uint32_t bits;
-            if (!packed(&bits))
-                return false;
-            std::memcpy(&c->vec3.xyz[i], &bits, 4);
-        }
-        break;
+        return vec3(c);
     case UT_WORD: case UT_LITWORD: case UT_SETWORD: case UT_GETWORD:
-    case UT_OPTION: {
-        uint8_t bound;
-        if (!u8(&bound) || bound > 1)
-            return false;
-        c->word.binding = UR_BIND_UNBOUND;
-        c->word.ctx = 0;
-        c->word.index = 0;
-        c->word.sel = 0;
-        if (bound) {
-            uint32_t index;
-            if (!bufferRef(&c->word.ctx) || !packed(&index) || index > 0xFFFF)
-                return false;
-            c->word.binding = UR_BIND_THREAD;
-            c->word.index = (uint16_t) index;
-        }
-        uint32_t a;
-        if (!packed(&a) || a >= atoms.size())
-            return false;
-        c->word.atom = atoms[a];
-        break;
-    }
+    case UT_OPTION:
+        return word(c);
     case UT_BINARY: case UT_STRING: case UT_FILE: case UT_VECTOR:
     case UT_BLOCK: case UT_PAREN: case UT_PATH: case UT_LITPATH:
-    case UT_SETPATH: {
-        c->series.it = 0;
-        c->series.end = -1;
-        uint8_t slice;
-        if (!bufferRef(&c->series.buf) || !u8(&slice) || slice > 2)
-            return false;
-        uint32_t v;
-        if (slice >= 1) {
-            if (!packed(&v) || v > 0x7fffffff)
-                return false;
-            c->series.it = (UIndex) v;
-        }
-        if (slice == 2) {
-            if (!packed(&v) || v > 0x7fffffff)
-                return false;
-            c->series.end = (UIndex) v;
-        }
-        break;
-    }
+    case UT_SETPATH:
+        return series(c);
     case UT_BITSET: case UT_CONTEXT:
         c->series.it = 0;
         c->series.end = -1;
-        if (!bufferRef(&c->series.buf))
-            return false;
-        break;
+        return bufferRef(&c->series.buf);
     case UT_HASHMAP:
         c->hashmap._pad0 = 0;
-        if (!bufferRef(&c->hashmap.pairBuf) || !bufferRef(&c->hashmap.mapBuf))
-            return false;
-        break;
+        return bufferRef(&c->hashmap.pairBuf) && bufferRef(&c->hashmap.mapBuf);
     default:
         return false;
     }
-    return true;
 }
 
 static const char* const msgEnd = "Unexpected end of serialized data";
 static const char* const msgType = "Invalid serialized buffer type (%d)";
 static const char* const msgBlock = "Invalid serialized block";
 static const char* const msgMemory = "Out of memory";
+
+static const char* outOfMemory()
+{
+    ur_memTakeFailure();
+    return msgMemory;
+}
+
+// A binary! or bitset! record: (bitset: a 0 byte,) the count and the bytes.
+const char* Reader::bytesRecord(UDataBuffer* buf, int type)
+{
+    if (type == UT_BITSET) {
+        uint8_t zero;
+        if (!u8(&zero))
+            return msgBlock;
+    }
+    uint32_t count;
+    if (!packed(&count) || !avail(count))
+        return msgBlock;
+    ur_binInit(buf, (int32_t) count);
+    buf->type = (uint8_t) type;
+    if (count && !buf->ptr.v)
+        return outOfMemory();
+    if (count)
+        std::memcpy(buf->ptr.b, it, count);
+    buf->used = (int32_t) count;
+    it += count;
+    return nullptr;
+}
+
+// A string!, file! or vector! record: its form, the count and the
+// elements in little-endian order.
+const char* Reader::elementsRecord(UDataBuffer* buf, int type)
+{
+    uint8_t form;
+    uint32_t count;
+    if (!u8(&form) || !packed(&count))
+        return msgBlock;
+    int elemSize;
+    if (type == UT_VECTOR) {
+        static const int sizes[6] = {2, 2, 4, 4, 4, 8};
+        if (form < UR_ATOM_I16 || form > UR_ATOM_F64)
+            return msgBlock;
+        elemSize = sizes[form - UR_ATOM_I16];
+    } else {
+        if (form > UR_ENC_UCS2)
+            return msgBlock;
+        elemSize = (form == UR_ENC_UCS2) ? 2 : 1;
+    }
+    uint64_t bytes = (uint64_t) count * elemSize;
+    if (count > 0x7fffffff || !avail(bytes))
+        return msgBlock;
+    if (type == UT_VECTOR)
+        ur_vecInit(buf, form, 0, (int) count);
+    else
+        ur_strInit(buf, form, (int) count);
+    if (count && !buf->ptr.v)
+        return outOfMemory();
+    if (count)
+        std::memcpy(buf->ptr.b, it, bytes);
+    buf->used = (int32_t) count;
+    it += bytes;
+    return nullptr;
+}
+
+// count cells into a buffer made to hold them; used counts the cells read.
+const char* Reader::cells(UDataBuffer* buf, uint32_t count)
+{
+    for (uint32_t n = 0; n < count; ++n) {
+        if (!cell(buf->ptr.cell + n)) {
+            buf->used = 0;
+            return msgBlock;
+        }
+        buf->used = (int32_t) n + 1;
+    }
+    return nullptr;
+}
+
+const char* Reader::blockRecord(UDataBuffer* buf, int type)
+{
+    uint32_t count;
+    // Every cell takes at least one byte.
+    if (!packed(&count) || !avail(count))
+        return msgBlock;
+    ur_blkInit(buf, type, (int32_t) count);
+    if (count && !buf->ptr.v)
+        return outOfMemory();
+    return cells(buf, count);
+}
+
+// A context! record: the count, the words' atoms, then the values.
+const char* Reader::contextRecord(UDataBuffer* buf)
+{
+    uint32_t count;
+    if (!packed(&count) || count > 0xFFFF || !avail(count))
+        return msgBlock;
+    ur_ctxInit(buf, (int32_t) count);
+    if (count && !buf->ptr.v)
+        return outOfMemory();
+    UWordEntry* ent = ur_ctxEntries(buf);
+    for (uint32_t n = 0; n < count; ++n) {
+        uint32_t a;
+        if (!packed(&a) || a >= atoms.size())
+            return msgBlock;
+        ent[n].atom = atoms[a];
+        ent[n].index = (uint16_t) n;
+    }
+    if (const char* msg = cells(buf, count))
+        return msg;
+    ur_ctxSort(buf);
+    return nullptr;
+}
+
+// A hash-map! record names its pair block, an earlier record; the table
+// is built once every record is read, when the keys' own buffers exist.
+const char* Reader::hashMapRecord(UDataBuffer* buf, size_t i)
+{
+    uint32_t pairs;
+    if (!packed(&pairs) || pairs >= i ||
+        ur_storeBuffer(ut, ids[pairs])->type != UT_BLOCK)
+        return msgBlock;
+    std::memset(buf, 0, sizeof(UDataBuffer));
+    buf->type = UT_HASHMAP;
+    mapPairs[ids[i]] = ids[pairs];
+    return nullptr;
+}
 
 const char* Reader::record(size_t i)
 {
@@ -602,116 +798,18 @@ const char* Reader::record(size_t i)
         badType = type;
         return msgType;
     }
-
-    auto bad = [&]() { return msgBlock; };
-    auto oom = [&]() {
-        ur_memTakeFailure();
-        return msgMemory;
-    };
-
-    uint32_t count;
     switch (type) {
-    case UT_BINARY:
-    case UT_BITSET: {
-        if (type == UT_BITSET) {
-            uint8_t zero;
-            if (!u8(&zero))
-                return bad();
-        }
-        if (!packed(&count) || !avail(count))
-            return bad();
-        ur_binInit(buf, (int32_t) count);
-        buf->type = type;
-        if (count && !buf->ptr.v)
-            return oom();
-        if (count)
-            std::memcpy(buf->ptr.b, it, count);
-        buf->used = (int32_t) count;
-        it += count;
-        break;
-    }
-    case UT_STRING: case UT_FILE: case UT_VECTOR: {
-        uint8_t form;
-        if (!u8(&form) || !packed(&count))
-            return bad();
-        int elemSize;
-        if (type == UT_VECTOR) {
-            static const int sizes[6] = {2, 2, 4, 4, 4, 8};
-            if (form < UR_ATOM_I16 || form > UR_ATOM_F64)
-                return bad();
-            elemSize = sizes[form - UR_ATOM_I16];
-        } else {
-            if (form > UR_ENC_UCS2)
-                return bad();
-            elemSize = (form == UR_ENC_UCS2) ? 2 : 1;
-        }
-        uint64_t bytes = (uint64_t) count * elemSize;
-        if (count > 0x7fffffff || !avail(bytes))
-            return bad();
-        if (type == UT_VECTOR)
-            ur_vecInit(buf, form, 0, (int) count);
-        else
-            ur_strInit(buf, form, (int) count);
-        if (count && !buf->ptr.v)
-            return oom();
-        if (count)
-            std::memcpy(buf->ptr.b, it, bytes);
-        buf->used = (int32_t) count;
-        it += bytes;
-        break;
-    }
+    case UT_BINARY: case UT_BITSET:
+        return bytesRecord(buf, type);
+    case UT_STRING: case UT_FILE: case UT_VECTOR:
+        return elementsRecord(buf, type);
     case UT_BLOCK: case UT_PAREN: case UT_PATH: case UT_LITPATH:
     case UT_SETPATH:
-        // Every cell takes at least one byte.
-        if (!packed(&count) || !avail(count))
-            return bad();
-        ur_blkInit(buf, type, (int32_t) count);
-        if (count && !buf->ptr.v)
-            return oom();
-        for (uint32_t n = 0; n < count; ++n) {
-            if (!cell(buf->ptr.cell + n)) {
-                buf->used = 0;
-                return bad();
-            }
-            buf->used = (int32_t) n + 1;
-        }
-        break;
-    case UT_CONTEXT: {
-        if (!packed(&count) || count > 0xFFFF || !avail(count))
-            return bad();
-        ur_ctxInit(buf, (int32_t) count);
-        if (count && !buf->ptr.v)
-            return oom();
-        UWordEntry* ent = ur_ctxEntries(buf);
-        for (uint32_t n = 0; n < count; ++n) {
-            uint32_t a;
-            if (!packed(&a) || a >= atoms.size())
-                return bad();
-            ent[n].atom = atoms[a];
-            ent[n].index = (uint16_t) n;
-        }
-        for (uint32_t n = 0; n < count; ++n) {
-            if (!cell(buf->ptr.cell + n)) {
-                buf->used = 0;
-                return bad();
-            }
-            buf->used = (int32_t) n + 1;
-        }
-        ur_ctxSort(buf);
-        break;
-    }
-    case UT_HASHMAP: {
-        // Its pair block is an earlier record; the table is built once every
-        // record is read, when the keys' own buffers exist.
-        uint32_t pairs;
-        if (!packed(&pairs) || pairs >= i ||
-            ur_storeBuffer(ut, ids[pairs])->type != UT_BLOCK)
-            return bad();
-        std::memset(buf, 0, sizeof(UDataBuffer));
-        buf->type = UT_HASHMAP;
-        mapPairs[ids[i]] = ids[pairs];
-        break;
-    }
+        return blockRecord(buf, type);
+    case UT_CONTEXT:
+        return contextRecord(buf);
+    case UT_HASHMAP:
+        return hashMapRecord(buf, i);
     }
     return nullptr;
 }

@@ -136,6 +136,16 @@ struct Tokenizer {
     }
 
     const char* run();
+    const char* token(const char* it);
+    const char* unprintable(const char* it);
+    const char* plainWord(const char* it);
+    const char* lineComment(const char* it);
+    const char* slash(const char* it);
+    const char* brace(const char* it);
+    const char* openBlock(const char* it);
+    const char* closeBlock(const char* it);
+    const char* quote(const char* it);
+    const char* sign(const char* it);
     const char* word(const char* it, int firstLen);
     const char* path(const char* slash, UIndex blkN, int32_t firstIndex,
                      bool firstLit);
@@ -676,6 +686,186 @@ const char* Tokenizer::hash(const char* it)
 //----------------------------------------------------------------------------
 // Main loop
 
+// The first characters that begin a word (besides the sign and slash
+// forms, which the run loop tells apart first).
+static bool startsWord(int c)
+{
+    return c == '!' || c == '$' || c == '&' || c == '*' || c == '.' ||
+           c == '<' || c == '=' || c == '>' || c == '?' || c == '@' ||
+           (c >= 'A' && c <= 'Z') || c == '\\' || c == '^' || c == '_' ||
+           c == '`' || (c >= 'a' && c <= 'z') || c == '|' || c == '}' ||
+           c == '~';
+}
+
+const char* Tokenizer::unprintable(const char* it)
+{
+    return ur_error(ut, UR_ERR_SYNTAX, "Unprintable/Non-ASCII Input %d (line %d)",
+                    (uint8_t) *it, lineAt(it)), nullptr;
+}
+
+// A word whose name runs from it over the word characters after its first.
+const char* Tokenizer::plainWord(const char* it)
+{
+    const char* p = it + 1;
+    while (p < end && isWordChar((uint8_t) *p))
+        ++p;
+    return word(it, (int) (p - it));
+}
+
+// ';' to the end of the line.
+const char* Tokenizer::lineComment(const char* it)
+{
+    const char* next = it + 1;
+    while (next < end && *next != '\n' && *next != 0)
+        ++next;
+    return next;
+}
+
+// "/*" to the next "*/" (or the end), "/name" as an option, else a word.
+const char* Tokenizer::slash(const char* it)
+{
+    if (it + 1 < end && it[1] == '*') {
+        const char* next = it + 2;
+        while (next < end && *next != 0 &&
+               !(*next == '*' && next + 1 < end && next[1] == '/'))
+            ++next;
+        return (next < end && *next == '*') ? next + 2 : end;
+    }
+    if (it + 1 < end && isWordChar((uint8_t) it[1])) {
+        pendingKind = UT_OPTION;
+        return it + 1;
+    }
+    return word(it, 1);
+}
+
+// '{': a heredoc when two or more braces end their line, else a braced
+// string (also when the heredoc has no closing match).
+const char* Tokenizer::brace(const char* it)
+{
+    int braces = 1;
+    while (it + braces < end && it[braces] == '{')
+        ++braces;
+    const char* after = it + braces;
+    const char* text = nullptr;
+    if (braces >= 2 && after < end) {
+        if (*after == '\n')
+            text = after + 1;
+        else if (*after == '\r' && after + 1 < end && after[1] == '\n')
+            text = after + 2;
+    }
+    if (!text)
+        return bracedString(it);
+    bool matched;
+    const char* next = heredoc(it, braces, text, &matched);
+    return (next && !matched) ? bracedString(it) : next;
+}
+
+// '(' or '[': a new block or paren, which the following tokens go into.
+const char* Tokenizer::openBlock(const char* it)
+{
+    if (vecBuf >= 0)
+        return error("Invalid vector form", it), nullptr;
+    int type = (*it == '[') ? UT_BLOCK : UT_PAREN;
+    UIndex n = ur_makeBlock(ut, 0);
+    if (n < 0)
+        return nullptr;
+    ur_storeBuffer(ut, n)->type = (uint8_t) type;
+    UCell* cell = append(type, it + 1);
+    if (!cell)
+        return nullptr;
+    uint8_t flags = cell->id.flags;
+    ur_initSeries(cell, type, n);
+    cell->id.flags = flags;
+    stack.push_back(n);
+    pendingKind = 0;
+    lastEnd = nullptr;
+    return it + 1;
+}
+
+// ')' or ']': the end of a vector form or of the innermost block.
+const char* Tokenizer::closeBlock(const char* it)
+{
+    eol = false;
+    lastEnd = nullptr;
+    if (vecBuf >= 0) {
+        ur_storeBuffer(ut, vecBlk)->used = vecUsed;
+        vecBuf = -1;
+        return it + 1;
+    }
+    pendingKind = 0;
+    if (stack.size() < 2)
+        return ur_error(ut, UR_ERR_SYNTAX,
+                        "End of block '%c' has no opening match (line %d)",
+                        *it, lineAt(it)), nullptr;
+    stack.pop_back();
+    return it + 1;
+}
+
+// '\'': a character literal, else a lit-word.
+const char* Tokenizer::quote(const char* it)
+{
+    bool made;
+    const char* next = charLiteral(it, &made);
+    if (next && !made) {
+        if (it + 1 >= end)
+            return end;         // a quote at the end yields nothing
+        pendingKind = UT_LITWORD;
+    }
+    return next;
+}
+
+// '+' or '-': a signed number before a digit, else a word.
+const char* Tokenizer::sign(const char* it)
+{
+    if (it + 1 < end && isDigit((uint8_t) it[1]))
+        return number(it);
+    return plainWord(it);
+}
+
+// The token that begins with the character at it; where the next one
+// begins, or null after throwing.
+const char* Tokenizer::token(const char* it)
+{
+    int c = (uint8_t) *it;
+    switch (c) {
+    case 7: case '\t': case '\r': case ' ':
+        return it + 1;
+    case '\n':
+        eol = true;
+        pendingKind = 0;
+        return it + 1;
+    case ';':
+        return lineComment(it);
+    case '/':
+        return slash(it);
+    case '"':
+        return quotedString(it);
+    case '{':
+        return brace(it);
+    case '(': case '[':
+        return openBlock(it);
+    case ')': case ']':
+        return closeBlock(it);
+    case '\'':
+        return quote(it);
+    case '+': case '-':
+        return sign(it);
+    case '%':
+        return file(it);
+    case ':':
+        pendingKind = UT_GETWORD;
+        return it + 1;
+    case '#':
+        return hash(it);
+    default:
+        if (isDigit(c))
+            return number(it);
+        if (startsWord(c))
+            return plainWord(it);
+        return unprintable(it);
+    }
+}
+
 const char* Tokenizer::run()
 {
     const char* it = start;
@@ -683,174 +873,11 @@ const char* Tokenizer::run()
         int c = (uint8_t) *it;
         if (c == 0)
             break;
-        if (c > 126)
-            return ur_error(ut, UR_ERR_SYNTAX,
-                            "Unprintable/Non-ASCII Input %d (line %d)", c,
-                            lineAt(it)), nullptr;
-        const char* next = nullptr;
-        switch (c) {
-        case 7: case '\t': case '\r': case ' ':
-            next = it + 1;
-            break;
-
-        case '\n':
-            eol = true;
-            pendingKind = 0;
-            next = it + 1;
-            break;
-
-        case ';':
-            next = it + 1;
-            while (next < end && *next != '\n' && *next != 0)
-                ++next;
-            break;
-
-        case '/':
-            if (it + 1 < end && it[1] == '*') {
-                next = it + 2;
-                while (next < end && *next != 0 &&
-                       !(*next == '*' && next + 1 < end && next[1] == '/'))
-                    ++next;
-                if (next < end && *next == '*')
-                    next += 2;
-                else
-                    next = end;
-            } else if (it + 1 < end && isWordChar((uint8_t) it[1])) {
-                pendingKind = UT_OPTION;
-                next = it + 1;
-            } else {
-                next = word(it, 1);
-            }
-            break;
-
-        case '"':
-            next = quotedString(it);
-            break;
-
-        case '{': {
-            int braces = 1;
-            while (it + braces < end && it[braces] == '{')
-                ++braces;
-            const char* after = it + braces;
-            const char* text = nullptr;
-            if (braces >= 2 && after < end) {
-                if (*after == '\n')
-                    text = after + 1;
-                else if (*after == '\r' && after + 1 < end && after[1] == '\n')
-                    text = after + 2;
-            }
-            if (text) {
-                bool matched;
-                next = heredoc(it, braces, text, &matched);
-                if (next && !matched)
-                    next = bracedString(it);
-            } else {
-                next = bracedString(it);
-            }
-            break;
-        }
-
-        case '(': case '[': {
-            if (vecBuf >= 0)
-                return error("Invalid vector form", it), nullptr;
-            int type = (c == '[') ? UT_BLOCK : UT_PAREN;
-            UIndex n = ur_makeBlock(ut, 0);
-            if (n < 0)
-                return nullptr;
-            ur_storeBuffer(ut, n)->type = (uint8_t) type;
-            UCell* cell = append(type, it + 1);
-            if (!cell)
-                return nullptr;
-            uint8_t flags = cell->id.flags;
-            ur_initSeries(cell, type, n);
-            cell->id.flags = flags;
-            stack.push_back(n);
-            pendingKind = 0;
-            lastEnd = nullptr;
-            next = it + 1;
-            break;
-        }
-
-        case ')': case ']':
-            eol = false;
-            if (vecBuf >= 0) {
-                ur_storeBuffer(ut, vecBlk)->used = vecUsed;
-                vecBuf = -1;
-                lastEnd = nullptr;
-                next = it + 1;
-                break;
-            }
-            pendingKind = 0;
-            if (stack.size() < 2)
-                return ur_error(ut, UR_ERR_SYNTAX,
-                                "End of block '%c' has no opening match (line %d)",
-                                c, lineAt(it)), nullptr;
-            stack.pop_back();
-            lastEnd = nullptr;
-            next = it + 1;
-            break;
-
-        case '\'': {
-            bool made;
-            next = charLiteral(it, &made);
-            if (next && !made) {
-                if (it + 1 >= end)
-                    next = end;         // a quote at the end yields nothing
-                else
-                    pendingKind = UT_LITWORD;
-            }
-            break;
-        }
-
-        case '+': case '-':
-            if (it + 1 < end && isDigit((uint8_t) it[1])) {
-                next = number(it);
-            } else {
-                const char* p = it + 1;
-                while (p < end && isWordChar((uint8_t) *p))
-                    ++p;
-                next = word(it, (int) (p - it));
-            }
-            break;
-
-        case '%':
-            next = file(it);
-            break;
-
-        case ':':
-            pendingKind = UT_GETWORD;
-            next = it + 1;
-            break;
-
-        case '#':
-            next = hash(it);
-            break;
-
-        default:
-            if (isDigit(c)) {
-                next = number(it);
-            } else if (c == '!' || c == '$' || c == '&' || c == '*' ||
-                       c == '.' || c == '<' || c == '=' || c == '>' ||
-                       c == '?' || c == '@' || (c >= 'A' && c <= 'Z') ||
-                       c == '\\' || c == '^' || c == '_' || c == '`' ||
-                       (c >= 'a' && c <= 'z') || c == '|' || c == '}' ||
-                       c == '~') {
-                const char* p = it + 1;
-                while (p < end && isWordChar((uint8_t) *p))
-                    ++p;
-                next = word(it, (int) (p - it));
-            } else {
-                return ur_error(ut, UR_ERR_SYNTAX,
-                                "Unprintable/Non-ASCII Input %d (line %d)", c,
-                                lineAt(it)), nullptr;
-            }
-            break;
-        }
+        const char* next = (c > 126) ? unprintable(it) : token(it);
         if (!next)
             return nullptr;
         it = next;
     }
-
     if (stack.size() > 1)
         return error("Block or paren not closed", it), nullptr;
     return it;
