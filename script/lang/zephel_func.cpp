@@ -274,6 +274,137 @@ static void appendSetWords(UThread* ut, UIndex blkN, std::vector<UAtom>& atoms)
                   });
 }
 
+// Runs the spec rules over the spec; locals after | or local are read
+// apart, so an option's words never take them.
+static void readSpec(ArgCompiler& ac, const UBlockIt& bi)
+{
+    const UCell* split = bi.end;
+    for (const UCell* it = bi.it; it != bi.end; ++it) {
+        if (ur_isWordType(ur_type(it)) && (ur_atom(it) == ac.atoms[CA_BAR] ||
+                                           ur_atom(it) == ac.atoms[CA_LOCAL])) {
+            split = it;
+            break;
+        }
+    }
+    ac.end = split;
+    ur_parseBlockI(&ac, argRules, bi.it);
+    if (split != bi.end) {
+        ac.end = bi.end;
+        ur_parseBlockI(&ac, argRules, split);
+    }
+}
+
+// The locals of a func!: those of the spec and the body's set-words that
+// name no argument; of equal atoms the last stays, and externs are
+// dropped.  Null, or the message of a failure.
+static const char* gatherLocals(ArgCompiler& ac)
+{
+    UThread* ut = ac.ut;
+    std::vector<UAtom> setWords;
+    appendSetWords(ut, ac.funcBlkN, setWords);
+    for (UAtom a : setWords)
+        if (ur_ctxLookup(ur_storeBuffer(ut, ac.localN), a) < 0)
+            ac.locals.push_back(a);
+    std::vector<UAtom> kept;
+    for (size_t i = 0; i < ac.locals.size(); ++i) {
+        UAtom a = ac.locals[i];
+        bool later = false;
+        for (size_t j = i + 1; j < ac.locals.size(); ++j)
+            if (ac.locals[j] == a) {
+                later = true;
+                break;
+            }
+        for (UAtom e : ac.externs)
+            if (e == a)
+                later = true;
+        if (!later && ur_ctxLookup(ur_storeBuffer(ut, ac.localN), a) < 0)
+            kept.push_back(a);
+    }
+    ac.locals.swap(kept);
+    // The count of locals is one byte of the program.
+    if (ac.locals.size() > 255)
+        return "Too many locals in function";
+    for (size_t i = 0; i < ac.locals.size(); ++i)
+        ac.bindLocal(ac.locals[i], ZEPHEL_BIND_ARG, ac.argCount + (int) i, 0);
+    return nullptr;
+}
+
+// Ends the main ops: with options, the option table and the 5 go in after
+// the header (and the locals op, if any, where the main ops ended); else
+// the locals op or the end.  Null, or the message of a failure.
+static const char* endMainOps(ArgCompiler& ac)
+{
+    int nLocals = (int) ac.locals.size();
+    if (ac.options.empty()) {
+        if (nLocals) {
+            ac.emit(OP_LOCALS);
+            ac.emit((uint8_t) nLocals);
+        } else {
+            ac.emit(OP_END);
+        }
+        return nullptr;
+    }
+    int shift = 8 * (int) ac.options.size() + 1;
+    for (OptionRecord& r : ac.options) {
+        if (r.argOffset) {
+            r.argOffset += shift;
+            if (r.argOffset > 255)
+                return "Function spec is too large";
+        }
+    }
+    if (nLocals) {
+        UDataBuffer* b = ac.out();
+        b->ptr.b[ac.progStart + ac.endPos] = OP_LOCALS;
+        b->ptr.b[ac.progStart + ac.endPos + 1] = (uint8_t) nLocals;
+    }
+    if (!ur_binExpand(ac.out(), ac.progStart + 4, shift))
+        return "Out of memory";
+    uint8_t* p = ac.out()->ptr.b + ac.progStart + 4;
+    for (const OptionRecord& r : ac.options) {
+        uint32_t a = r.atom;
+        std::memcpy(p, &a, 4);
+        p[4] = (uint8_t) (&r - &ac.options[0] + 1);
+        p[5] = r.argCount;
+        p[6] = (uint8_t) r.argOffset;
+        p[7] = 0;
+        p += 8;
+    }
+    *p = OP_OPTIONS;
+    return nullptr;
+}
+
+// The ops of a non-empty spec after the header; null, or the message of a
+// failure.
+static const char* compileOps(ArgCompiler& ac, const UBlockIt& bi)
+{
+    UThread* ut = ac.ut;
+    readSpec(ac, bi);
+    if (ac.funcBlkN) {
+        if (const char* msg = gatherLocals(ac))
+            return msg;
+    }
+    if (ac.localN >= 0 && ac.localCount()) {
+        UDataBuffer* ctx = ur_ctxSort(ur_storeBuffer(ut, ac.localN));
+        UDataBuffer* fb = ur_storeBuffer(ut, ac.funcBlkN);
+        ur_bindCopy(ut, ctx, fb->ptr.cell, fb->ptr.cell + fb->used);
+    }
+    return endMainOps(ac);
+}
+
+// Pads the program to a multiple of 4 and writes its header.
+static void finishProgram(ArgCompiler& ac)
+{
+    while ((ac.out()->used - ac.progStart) & 3)
+        ac.emit(OP_END);
+    if (ac.error)
+        return;
+    uint8_t* h = ac.out()->ptr.b + ac.progStart;
+    uint16_t mainOff = (uint16_t) (4 + 8 * ac.options.size());
+    uint16_t optCount = (uint16_t) ac.options.size();
+    std::memcpy(h, &mainOff, 2);
+    std::memcpy(h + 2, &optCount, 2);
+}
+
 int zephel_compileArgProgram(UThread* ut, const UCell* specC, UDataBuffer* bin,
                              UIndex funcBlkN, int* flagsOut)
 {
@@ -296,126 +427,28 @@ int zephel_compileArgProgram(UThread* ut, const UCell* specC, UDataBuffer* bin,
             return 0;
         holdLocal = ur_holdBuffer(ut, ac.localN);
     }
-    auto fail = [&](const char* msg) {
-        if (holdLocal >= 0)
-            ur_releaseBuffer(ut, holdLocal);
-        return ur_error(ut, UR_ERR_SCRIPT, "%s", msg);
-    };
 
     for (int i = 0; i < 4; ++i)
         ac.emit(0);
-
     UBlockIt bi;
     ur_blockIt(ut, &bi, specC);
     UPinScope pin(ut, bi.it, bi.end);
-    if (bi.it == bi.end) {
+    const char* msg = nullptr;
+    if (bi.it == bi.end)
         ac.emit(OP_END);
-    } else {
-        // Locals are read apart, so an option's words never take them.
-        const UCell* split = bi.end;
-        for (const UCell* it = bi.it; it != bi.end; ++it) {
-            if (ur_isWordType(ur_type(it)) && (ur_atom(it) == ac.atoms[CA_BAR] ||
-                                  ur_atom(it) == ac.atoms[CA_LOCAL])) {
-                split = it;
-                break;
-            }
-        }
-        ac.end = split;
-        ur_parseBlockI(&ac, argRules, bi.it);
-        if (split != bi.end) {
-            ac.end = bi.end;
-            ur_parseBlockI(&ac, argRules, split);
-        }
+    else
+        msg = compileOps(ac, bi);
+    if (!msg && !ac.error)
+        finishProgram(ac);
+    if (!msg)
+        msg = ac.error;
 
-        if (funcBlkN) {
-            std::vector<UAtom> setWords;
-            appendSetWords(ut, funcBlkN, setWords);
-            for (UAtom a : setWords)
-                if (ur_ctxLookup(ur_storeBuffer(ut, ac.localN), a) < 0)
-                    ac.locals.push_back(a);
-            // Of equal atoms the last stays; externs are dropped.
-            std::vector<UAtom> kept;
-            for (size_t i = 0; i < ac.locals.size(); ++i) {
-                UAtom a = ac.locals[i];
-                bool later = false;
-                for (size_t j = i + 1; j < ac.locals.size(); ++j)
-                    if (ac.locals[j] == a) {
-                        later = true;
-                        break;
-                    }
-                for (UAtom e : ac.externs)
-                    if (e == a)
-                        later = true;
-                if (!later && ur_ctxLookup(ur_storeBuffer(ut, ac.localN), a) < 0)
-                    kept.push_back(a);
-            }
-            ac.locals.swap(kept);
-            // The count of locals is one byte of the program.
-            if (ac.locals.size() > 255)
-                return fail("Too many locals in function");
-            for (size_t i = 0; i < ac.locals.size(); ++i)
-                ac.bindLocal(ac.locals[i], ZEPHEL_BIND_ARG,
-                             ac.argCount + (int) i, 0);
-        }
-
-        int nLocals = (int) ac.locals.size();
-        if (ac.localN >= 0 && ac.localCount()) {
-            UDataBuffer* ctx = ur_ctxSort(ur_storeBuffer(ut, ac.localN));
-            UDataBuffer* fb = ur_storeBuffer(ut, funcBlkN);
-            ur_bindCopy(ut, ctx, fb->ptr.cell, fb->ptr.cell + fb->used);
-        }
-
-        if (!ac.options.empty()) {
-            // Insert the option table and the 5 after the header.
-            int shift = 8 * (int) ac.options.size() + 1;
-            for (OptionRecord& r : ac.options) {
-                if (r.argOffset) {
-                    r.argOffset += shift;
-                    if (r.argOffset > 255)
-                        return fail("Function spec is too large");
-                }
-            }
-            if (nLocals) {
-                UDataBuffer* b = ac.out();
-                b->ptr.b[ac.progStart + ac.endPos] = OP_LOCALS;
-                b->ptr.b[ac.progStart + ac.endPos + 1] = (uint8_t) nLocals;
-            }
-            if (!ur_binExpand(ac.out(), ac.progStart + 4, shift))
-                return fail("Out of memory");
-            uint8_t* p = ac.out()->ptr.b + ac.progStart + 4;
-            for (const OptionRecord& r : ac.options) {
-                uint32_t a = r.atom;
-                std::memcpy(p, &a, 4);
-                p[4] = (uint8_t) (&r - &ac.options[0] + 1);
-                p[5] = r.argCount;
-                p[6] = (uint8_t) r.argOffset;
-                p[7] = 0;
-                p += 8;
-            }
-            *p = OP_OPTIONS;
-        } else if (nLocals) {
-            ac.emit(OP_LOCALS);
-            ac.emit((uint8_t) nLocals);
-        } else {
-            ac.emit(OP_END);
-        }
-    }
-    if (ac.error)
-        return fail(ac.error);
-
-    while ((ac.out()->used - ac.progStart) & 3)
-        ac.emit(OP_END);
-    if (ac.error)
-        return fail(ac.error);
-    uint8_t* h = ac.out()->ptr.b + ac.progStart;
-    uint16_t mainOff = (uint16_t) (4 + 8 * ac.options.size());
-    uint16_t optCount = (uint16_t) ac.options.size();
-    std::memcpy(h, &mainOff, 2);
-    std::memcpy(h + 2, &optCount, 2);
-    if (flagsOut)
-        *flagsOut = ac.flags;
     if (holdLocal >= 0)
         ur_releaseBuffer(ut, holdLocal);
+    if (msg)
+        return ur_error(ut, UR_ERR_SCRIPT, "%s", msg);
+    if (flagsOut)
+        *flagsOut = ac.flags;
     return 1;
 }
 
