@@ -248,6 +248,25 @@ TEST_F(Tokenize, SyntaxErrors)
     }
 }
 
+// '~' (126) is the last character of the source grammar, and 127 the first
+// one past it, as a token's first character and inside one.
+TEST_F(Tokenize, TheLastPrintableCharacterAndTheFirstPastIt)
+{
+    struct Case { const char* text; const char* result; };
+    const Case cases[] = {
+        {"~", "word!"},
+        {"a~b ~:", "word! set-word!"},
+        {"\x7F", "error: Unprintable/Non-ASCII Input 127 (line 1)"},
+        {"a\x7F", "error: Unprintable/Non-ASCII Input 127 (line 1)"},
+        {"a \n\x7F", "error: Unprintable/Non-ASCII Input 127 (line 2)"},
+        {"\x80", "error: Unprintable/Non-ASCII Input 128 (line 1)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(types(c.text), c.result);
+    }
+}
+
 TEST_F(Tokenize, AppendsToAnExistingBlockAndKeepsCellsBeforeAnError)
 {
     UCell blkC;
