@@ -285,6 +285,19 @@ inline void ur_setId(UCell* c, int type)
     c->id.ext = 0;
 }
 
+// Gives a cell the word fields of an unbound word of the atom; its
+// datatype and flags stay as they are.
+inline void ur_setUnboundWord(UCell* c, UAtom atom)
+{
+    c->word.binding = UR_BIND_UNBOUND;
+    c->word._pad0 = 0;
+    c->word.ctx = 0;
+    c->word.index = 0;
+    c->word.atom = atom;
+    c->word.sel = 0;
+    c->word._pad1 = 0;
+}
+
 // Makes the cell an int! of the value.
 inline void ur_setCellI64(UCell* cell, int64_t n)
 {

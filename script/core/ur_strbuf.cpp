@@ -242,6 +242,17 @@ UIndex ur_makeStringUtf8(UThread* ut, const uint8_t* start, const uint8_t* end)
     });
 }
 
+int ur_makeStringFromLocal(UThread* ut, UDataBuffer* local, UCell* res)
+{
+    UDataBuffer* out = ur_makeStringCell(ut, local->form, local->used, res);
+    if (out && local->used && out->ptr.v) {
+        std::memcpy(out->ptr.v, local->ptr.v, (size_t) local->used * local->elemSize);
+        out->used = local->used;
+    }
+    ur_arrFree(local);
+    return out ? ur_checkMemory(ut) : 0;
+}
+
 UIndex ur_makeStringText(UThread* ut, const char* text)
 {
     UIndex n = ur_makeString(ut, UR_ENC_UTF8, (int) std::strlen(text));

@@ -66,6 +66,11 @@ void ur_strInit(UDataBuffer*, int encoding, int capacity);
 // narrowest encoding that holds it; its id, or -1 after throwing.
 UIndex ur_makeStringUtf8(UThread*, const uint8_t* start, const uint8_t* end);
 
+// res becomes a new string holding the text of a local string buffer (one
+// made by ur_strInit), in its encoding; the local buffer is freed.  1, or 0
+// after throwing.
+int ur_makeStringFromLocal(UThread*, UDataBuffer* local, UCell* res);
+
 // A new string of plain UTF-8 text (no escapes: names from the system), in
 // the narrowest encoding that holds it; its id, or -1 after throwing.
 UIndex ur_makeStringText(UThread*, const char* text);

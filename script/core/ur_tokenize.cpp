@@ -191,11 +191,7 @@ const char* Tokenizer::word(const char* it, int nameLen)
     UCell* cell = append(type, next);
     if (!cell)
         return nullptr;
-    cell->word.binding = UR_BIND_UNBOUND;
-    cell->word.ctx = 0;
-    cell->word.index = 0;
-    cell->word.atom = atom;
-    cell->word.sel = 0;
+    ur_setUnboundWord(cell, atom);
 
     if (type != UT_SETWORD && next == nameEnd && next < end && *next == '/')
         return path(next, stack.back(), top()->used - 1, lit);
@@ -239,11 +235,7 @@ const char* Tokenizer::path(const char* slash, UIndex blkN, int32_t firstIndex,
                 return nullptr;
             if (!(cell = ur_blkAppendNew(ur_storeBuffer(ut, blkN), wtype)))
                 return ur_error(ut, UR_ERR_INTERNAL, "Out of memory"), nullptr;
-            cell->word.binding = UR_BIND_UNBOUND;
-            cell->word.ctx = 0;
-            cell->word.index = 0;
-            cell->word.atom = atom;
-            cell->word.sel = 0;
+            ur_setUnboundWord(cell, atom);
         }
     }
     if (it < end && *it == ':') {
@@ -675,11 +667,7 @@ const char* Tokenizer::hash(const char* it)
     UCell* cell = append(type, p);
     if (!cell)
         return nullptr;
-    cell->word.binding = UR_BIND_UNBOUND;
-    cell->word.ctx = 0;
-    cell->word.index = 0;
-    cell->word.atom = atom;
-    cell->word.sel = 0;
+    ur_setUnboundWord(cell, atom);
     return p;
 }
 

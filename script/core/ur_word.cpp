@@ -31,13 +31,7 @@ static inline bool isWordChar(int c)
 static void setWord(UCell* res, int type, UAtom atom)
 {
     ur_setId(res, type);
-    res->word.binding = UR_BIND_UNBOUND;
-    res->word._pad0 = 0;
-    res->word.ctx = 0;
-    res->word.index = 0;
-    res->word.atom = atom;
-    res->word.sel = 0;
-    res->word._pad1 = 0;
+    ur_setUnboundWord(res, atom);
 }
 
 static bool validWordText(const UDataBuffer* str, UIndex it, UIndex end)

@@ -19,13 +19,7 @@ static int outOfMemory(UThread* ut)
 static void setWord(UCell* res, UAtom atom)
 {
     ur_setId(res, UT_WORD);
-    res->word.binding = UR_BIND_UNBOUND;
-    res->word._pad0 = 0;
-    res->word.ctx = 0;
-    res->word.index = 0;
-    res->word.atom = atom;
-    res->word.sel = 0;
-    res->word._pad1 = 0;
+    ur_setUnboundWord(res, atom);
 }
 
 static void setHexInt(UCell* res, int64_t n)

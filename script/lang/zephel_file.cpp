@@ -291,13 +291,7 @@ static int saveText(UThread* ut, const UCell* data, UCell* res)
     ur_toStr(ut, data, &str, -1);
     if (str.used && str.ptr.c[str.used - 1] != '\n')
         ur_strAppendChar(&str, '\n');
-    UDataBuffer* out = ur_makeStringCell(ut, UR_ENC_UTF8, str.used, res);
-    if (out && str.used && out->ptr.v) {
-        std::memcpy(out->ptr.v, str.ptr.v, (size_t) str.used);
-        out->used = str.used;
-    }
-    ur_arrFree(&str);
-    return out ? ur_checkMemory(ut) : 0;
+    return ur_makeStringFromLocal(ut, &str, res);
 }
 
 // save to data

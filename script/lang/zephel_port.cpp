@@ -532,13 +532,7 @@ static int contextText(UThread* ut, const UCell* ctxC, UCell* res)
     UDataBuffer str;
     ur_strInit(&str, UR_ENC_UTF8, 0);
     ur_toText(ut, ctxC, &str);
-    UDataBuffer* out = ur_makeStringCell(ut, UR_ENC_UTF8, str.used, res);
-    if (out && str.used && out->ptr.v) {
-        std::memcpy(out->ptr.v, str.ptr.v, (size_t) str.used);
-        out->used = str.used;
-    }
-    ur_arrFree(&str);
-    return out ? ur_checkMemory(ut) : 0;
+    return ur_makeStringFromLocal(ut, &str, res);
 }
 
 enum WriteOption { WRITE_APPEND = 1, WRITE_TEXT = 2 };

@@ -29,17 +29,7 @@ static int textForm(UThread* ut, const UCell* a1, bool mold, int depth,
     } else {
         ur_toText(ut, &val, &str);
     }
-    UDataBuffer* out = ur_makeStringCell(ut, str.form, str.used, res);
-    if (out && str.used) {
-        if (out->ptr.v) {
-            std::memcpy(out->ptr.v, str.ptr.v, (size_t) str.used * str.elemSize);
-            out->used = str.used;
-        }
-    }
-    ur_arrFree(&str);
-    if (!out)
-        return 0;
-    return ur_checkMemory(ut);
+    return ur_makeStringFromLocal(ut, &str, res);
 }
 
 // mold val /contents

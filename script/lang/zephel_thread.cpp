@@ -157,11 +157,7 @@ static void thread_close(UDataBuffer* port)
             if (tp->a->peerAlive) {
                 UCell quit;
                 ur_setId(&quit, UT_WORD);
-                quit.word.binding = UR_BIND_UNBOUND;
-                quit.word.ctx = 0;
-                quit.word.index = 0;
-                quit.word.atom = UR_ATOM_QUIT;
-                quit.word.sel = 0;
+                ur_setUnboundWord(&quit, UR_ATOM_QUIT);
                 tp->a->cells.push_back(quit);
                 tp->a->cond.notify_all();
                 tp->a->event.set();

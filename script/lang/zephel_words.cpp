@@ -160,11 +160,7 @@ CFUNC(cfunc_words_of)
 static int unboundWord(UCell* res, UAtom atom)
 {
     ur_setId(res, UT_WORD);
-    res->word.binding = UR_BIND_UNBOUND;
-    res->word.ctx = 0;
-    res->word.index = 0;
-    res->word.atom = atom;
-    res->word.sel = 0;
+    ur_setUnboundWord(res, atom);
     return 1;
 }
 
