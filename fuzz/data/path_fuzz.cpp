@@ -6,6 +6,7 @@
 
 #include "data/path.h"
 #include "platform/fs.h"
+#include "fuzz/data/scratch_root.h"
 
 #include <unistd.h>
 
@@ -18,26 +19,15 @@
 
 namespace fs = std::filesystem;
 
-static std::string scratch;
-
-static void removeScratch()
-{
-    std::error_code ec;
-    fs::remove_all(scratch, ec);
-}
+static std::string folder;
 
 static void setUp()
 {
-    const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    std::string tmpl = std::string(base) + "/qel-path-fuzz-XXXXXX";
-    if (!mkdtemp(tmpl.data()))
-        std::abort();
-    scratch = tmpl;
-    std::atexit(removeScratch);
-    fs::create_directories(scratch + "/dir/sub");
-    std::ofstream(scratch + "/dir/file.tar.gz") << "x";
-    std::ofstream(scratch + "/plain") << "x";
-    if (chdir(scratch.c_str()) != 0)
+    folder = scratch::tree("qel-path-fuzz");
+    fs::create_directories(folder + "/dir/sub");
+    std::ofstream(folder + "/dir/file.tar.gz") << "x";
+    std::ofstream(folder + "/plain") << "x";
+    if (chdir(folder.c_str()) != 0)
         std::abort();
 }
 
@@ -53,7 +43,7 @@ static std::string collapsed(const std::string& path)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (scratch.empty())
+    if (folder.empty())
         setUp();
     if (size > 512)
         return 0;

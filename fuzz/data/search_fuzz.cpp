@@ -12,6 +12,7 @@
 #include "data/services.h"
 #include "data/vnfile.h"
 #include "platform/fs.h"
+#include "fuzz/data/scratch_root.h"
 
 #include <unistd.h>
 
@@ -25,15 +26,9 @@
 
 namespace fs = std::filesystem;
 
-static std::string scratch;     // holds root/ and outside.txt
+static std::string folder;     // holds root/ and outside.txt
 static std::string root;        // canonical
 static const std::vector<std::string> kDirs = {"game", "sub"};
-
-static void removeScratch()
-{
-    std::error_code ec;
-    fs::remove_all(scratch, ec);
-}
 
 static void touch(const std::string& path)
 {
@@ -43,18 +38,13 @@ static void touch(const std::string& path)
 
 static void setUp()
 {
-    const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    std::string tmpl = std::string(base) + "/qel-search-fuzz-XXXXXX";
-    if (!mkdtemp(tmpl.data()))
-        std::abort();
-    scratch = tmpl;
-    std::atexit(removeScratch);
-    touch(scratch + "/outside.txt");
-    touch(scratch + "/root/Intro.TXT");
-    touch(scratch + "/root/game/Data.dat");
-    touch(scratch + "/root/sub/Deep/File.bin");
-    touch(scratch + "/root/sub/outside.txt");
-    root = plat::canonicalPath((scratch + "/root").c_str());
+    folder = scratch::tree("qel-search-fuzz");
+    touch(folder + "/outside.txt");
+    touch(folder + "/root/Intro.TXT");
+    touch(folder + "/root/game/Data.dat");
+    touch(folder + "/root/sub/Deep/File.bin");
+    touch(folder + "/root/sub/outside.txt");
+    root = plat::canonicalPath((folder + "/root").c_str());
     if (root.empty() || chdir(root.c_str()) != 0)
         std::abort();
     sst_init(&qel.searchPaths, 4, 32);

@@ -3,6 +3,7 @@
 // and binding of whichever it picks.  The reader that load calls is
 // replaced by one that hands back the input as the file's bytes.
 
+#include "fuzz/script/fuzz_env.h"
 #include "script/lang/zephel.h"
 
 #include <cstdlib>
@@ -26,15 +27,7 @@ static CFUNC(readInput)
 
 static void makeEnv()
 {
-    if (ut)
-        zephel_freeEnv(ut);
-    UEnvironmentParams par;
-    zephel_envParam(&par);
-    par.atomLimit = 65535;
-    par.atomNameBytes = 65536;
-    ut = zephel_makeEnv(&par);
-    if (!ut)
-        std::abort();
+    fuzzZephelEnv(&ut);
     zephel_overrideCFunc(ut, "read", readInput);
 }
 
@@ -42,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 8192)
         return 0;
-    if (!ut || ut->env->atomTable.used > 60000 || ut->env->atomNames.used > 56000)
+    if (!ut || fuzzAtomsNearlyFull(ut))
         makeEnv();
     input = data;
     inputSize = size;

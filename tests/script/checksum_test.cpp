@@ -7,6 +7,8 @@
 #include "script/lang/zephel_natives.h"
 #include "script/core/ur_string.h"
 
+#include "tests/script/eval_fixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -78,15 +80,8 @@ TEST(Checksum, CrcCheckValues)
               0x0376E6E7u);
 }
 
-class ChecksumNatives : public ::testing::Test {
+class ChecksumNatives : public ZephelEval {
 protected:
-    void SetUp() override
-    {
-        UEnvironmentParams par;
-        ut = zephel_makeEnv(zephel_envParam(&par));
-        ASSERT_TRUE(ut);
-    }
-    void TearDown() override { zephel_freeEnv(ut); }
 
     // A binary! of the bytes in a new stack cell.
     UCell* pushBinary(const std::vector<uint8_t>& bytes)
@@ -119,8 +114,6 @@ protected:
         EXPECT_TRUE(bytesOf(back) == data);
         ut->stack.used = used;
     }
-
-    UThread* ut = nullptr;
 };
 
 TEST_F(ChecksumNatives, CompressRoundTripsOneMebibyte)
