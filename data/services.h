@@ -7,7 +7,7 @@
 #define DATA_SERVICES_H
 
 #include "data/stringtable.h"
-#include "script/zephel.h"
+#include "script/lang/zephel.h"
 
 #include <cstdint>
 

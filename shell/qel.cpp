@@ -7,7 +7,7 @@
 #include "data/savegame.h"
 #include "data/settings.h"
 #include "data/vnfile.h"
-#include "display/screen_names.h"
+#include "data/screen_names.h"
 #include "platform/error.h"
 #include "shell/controller.h"
 #include "shell/event.h"

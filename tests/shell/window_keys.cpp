@@ -32,6 +32,9 @@ int main()
     }
     {
         AllegroInputSource input(display);
+        // Keys typed before the queue listens are lost: say when it does.
+        std::printf("listening\n");
+        std::fflush(stdout);
         Flip flip;
         eventDevices.input = &input;
         eventDevices.presenter = &flip;

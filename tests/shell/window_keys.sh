@@ -13,6 +13,12 @@ ASAN_OPTIONS=detect_leaks=0 xvfb-run -a -s "-screen 0 640x480x24" sh -c '
     probe=$!
     window=$(timeout 20 xdotool search --sync --onlyvisible --name qel-window-keys | head -n 1)
     [ -n "$window" ] || { kill $probe; exit 1; }
+    tries=0
+    until grep -q listening "$2"; do
+        tries=$((tries + 1))
+        [ $tries -le 200 ] || { kill $probe; exit 1; }
+        sleep 0.1
+    done
     # No window manager: the focus follows the pointer, so put it on the window.
     xdotool mousemove --window "$window" --sync 40 40
     xdotool key a
