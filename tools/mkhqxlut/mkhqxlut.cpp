@@ -16,7 +16,8 @@
 // C's centre (|x| + |y| in source pixels):
 // - H and V both differ from C and are alike: an edge runs across the
 //   corner; the pixel takes H and V in proportion to how far it lies
-//   toward the corner;
+//   toward the corner.  Where D is like C, a thin diagonal line meets the
+//   corner, and only the pixel of the flat side blends;
 // - H and V do not both differ, but D does: a slight blend toward D in the
 //   outer ring only;
 // - otherwise C alone.
@@ -58,7 +59,18 @@ Weights weightsFor(int n, int column, int sx, int sy)
     const double r = std::fabs(x) + std::fabs(y);
     if (eh && ev) {
         if (!alike)
-            return {255, 0, 0, 0};  // a lone corner: kept sharp
+            return {255, 0, 0, 0};  // two different neighbours: kept sharp
+        // With D like C, H and V meet only at the corner: a thin diagonal
+        // line passes there.  Only the side that lies in a flat area (at
+        // most one more neighbour differs) fills the corner, so that the
+        // line is joined up instead of eaten into.
+        const int hvd = 1 << neighbourBit(dx, 0) | 1 << neighbourBit(0, dy) |
+                        1 << neighbourBit(dx, dy);
+        int others = 0;
+        for (int b = pattern & ~hvd; b; b &= b - 1)
+            ++others;
+        if (!ed && others > 1)
+            return {255, 0, 0, 0};
         // Share of the edge colour: none at r = 0.3, three quarters at the
         // corner; 2x gets a third on its four pixels.
         double a = (r - 0.3) / 0.6;
