@@ -9,10 +9,7 @@
 #include <string>
 #include <vector>
 
-// Encodes pixels of the given libpng format (PNG_FORMAT_RGBA, _GRAY, ...)
-// as a PNG file in memory; empty on failure.
-inline std::string testPngEncode(int w, int h, uint32_t format, const void* pixels,
-                                 const void* colormap = nullptr, int colormapEntries = 0)
+inline png_image testPngImage(int w, int h, uint32_t format)
 {
     png_image image;
     std::memset(&image, 0, sizeof image);
@@ -20,6 +17,15 @@ inline std::string testPngEncode(int w, int h, uint32_t format, const void* pixe
     image.width = uint32_t(w);
     image.height = uint32_t(h);
     image.format = format;
+    return image;
+}
+
+// Encodes pixels of the given libpng format (PNG_FORMAT_RGBA, _GRAY, ...)
+// as a PNG file in memory; empty on failure.
+inline std::string testPngEncode(int w, int h, uint32_t format, const void* pixels,
+                                 const void* colormap = nullptr, int colormapEntries = 0)
+{
+    png_image image = testPngImage(w, h, format);
     image.colormap_entries = uint32_t(colormapEntries);
     png_alloc_size_t size = 0;
     if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels, 0, colormap))
@@ -34,9 +40,7 @@ inline std::string testPngEncode(int w, int h, uint32_t format, const void* pixe
 // Reads a PNG file as RGBA; false when it cannot be read.
 inline bool testPngRead(const std::string& path, int* w, int* h, std::vector<uint8_t>* rgba)
 {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
+    png_image image = testPngImage(0, 0, 0);
     if (!png_image_begin_read_from_file(&image, path.c_str()))
         return false;
     image.format = PNG_FORMAT_RGBA;
@@ -50,12 +54,7 @@ inline bool testPngRead(const std::string& path, int* w, int* h, std::vector<uin
 
 inline bool testPngWrite(const std::string& path, int w, int h, const void* rgba)
 {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = uint32_t(w);
-    image.height = uint32_t(h);
-    image.format = PNG_FORMAT_RGBA;
+    png_image image = testPngImage(w, h, PNG_FORMAT_RGBA);
     return png_image_write_to_file(&image, path.c_str(), 0, rgba, 0, nullptr) != 0;
 }
 
