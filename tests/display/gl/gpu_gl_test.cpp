@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -396,6 +397,73 @@ TEST_F(Window, GuiTrianglesDrawColoursOfTheColourTable)
         EXPECT_EQ(viewPixel(g, 200, g.aspectH - 310),
                   (std::vector<int>{background[0], background[1], background[2]}));
         screenSwapBuffers();
+    }
+}
+
+TEST_F(Window, GuiProgramTellsGlyphsFillsAndButtonsApart)
+{
+    // A font field that is 255 on the left half and 128 on the right: full
+    // coverage and the glyph edge.
+    std::vector<uint8_t> field(16 * 16 * 4, 255);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 8; x < 16; ++x)
+            std::fill_n(&field[(y * 16 + x) * 4], 3, uint8_t(128));
+    pak.replace("cfont.png", testPngEncode(16, 16, PNG_FORMAT_RGBA, field.data()));
+    ASSERT_EQ(open(1, GPU_FILTER_POINT), nullptr);
+    GpuState* gpu = screenGpu();
+    const std::vector<uint8_t> card = filterCard();
+
+    const float button[4] = {46.0f / 256, 38.0f / 256, 46.0f / 256, 38.0f / 256};  // the plate's middle
+    const float inside[4] = {0.2f, 0.5f, 0.2f, 0.5f}, edge[4] = {0.8f, 0.5f, 0.8f, 0.5f};
+    struct Case {
+        const char* what;
+        const float* uv;
+        float p, q;
+        int widget, pressed;
+        std::vector<int> expected;  // empty: the unpressed button's colour x 0.75
+    };
+    float clut[4];
+    gpu_guiClutUV(gpu, clut, 33);
+    const std::vector<int> bg = {background[0], background[1], background[2]};
+    // Near the field's middle value the glyph covers about half: coverage
+    // (128 / 255 - 0.5) x 8 + 0.5 of colour 10 over the background.
+    const double a = (128 / 255.0 - 0.5) * 8 + 0.5;
+    const std::vector<int> half = {int(std::lround(40 + a * (255 - 40))),
+                                   int(std::lround(60 + a * (220 - 60))),
+                                   int(std::lround(90 + a * (64 - 90)))};
+    const Case cases[] = {
+        {"glyph inside", inside, 8, 10, -1, 0, {255, 220, 64}},
+        {"glyph edge", edge, 8, 10, -1, 0, half},
+        {"fill", clut, 0, 0, -1, 0, {120, 200, 255}},
+        {"button", button, -1, 0, -1, 0, {}},
+        {"other button pressed", button, -1, 0, 3, 1, {}},
+        {"button pressed", button, -1, 0, 0, 1, {}},
+    };
+    std::vector<int> plate;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        screenDrawImage(card.data());
+        const float rect[4] = {100, 100, 20, 20};
+        float* p = gpu_beginTris(gpu, 0);
+        ASSERT_NE(p, nullptr);
+        gpu_endTris(gpu, 0, gpu_emitQuadPq(p, rect, c.uv, c.p, c.q));
+        gpu_drawGui(gpu, 0, c.widget, c.pressed);
+        EXPECT_EQ(drainErrors(), GLenum(GL_NO_ERROR));
+        const std::vector<int> got = viewPixel(g, 110, H - 110);
+        if (plate.empty()) {
+            if (!c.expected.empty()) {
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_NEAR(got[k], c.expected[k], 3) << k;
+                continue;
+            }
+            plate = got;    // the button as drawn unpressed
+            EXPECT_NE(plate, bg);
+        } else if (std::string(c.what) == "button pressed") {
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(got[k], plate[k] * 3 / 4, 3) << k;
+        } else {
+            EXPECT_EQ(got, plate);
+        }
     }
 }
 
