@@ -471,6 +471,22 @@ TEST(GpuPng, BrokenAndOversizedFilesGiveNothing)
 //----------------------------------------------------------------------------
 // The render package
 
+TEST(RenderPackage, HoldsEveryFileTheRendererAndScreenLoad)
+{
+    PakFiles pak(QEL_RENDER_PAK);
+    ASSERT_EQ(pak.error(), nullptr);
+    const char* const names[] = {
+        "cfont.png", "gui.png", "msdf.glsl", "hq2x.glsl", "hq2x.png", "hq3x.png", "hq4x.png",
+        "xbr-lv2.glsl", "xbrz-freescale.glsl",
+        "cfont-comfortaa.txf", "cfont-avatar.txf", "cfont-symbols.txf",
+    };
+    for (const char* name : names) {
+        std::string bytes;
+        EXPECT_TRUE(pak.read(name, &bytes)) << name;
+        EXPECT_FALSE(bytes.empty()) << name;
+    }
+}
+
 TEST(RenderPackage, HqxTablesHoldWeightsThatSumToOne)
 {
     PakFiles pak(QEL_RENDER_PAK);

@@ -9,6 +9,7 @@
 
 #define GL_GLEXT_PROTOTYPES 1
 #include "display/screen_allegro.h"
+#include "display/txf_draw.h"
 
 #include "data/settings.h"
 #include "platform/osfile.h"
@@ -120,13 +121,6 @@ std::vector<int> viewPixel(const ScreenGeometry& g, int x, int y)
     return {p[0], p[1], p[2]};
 }
 
-// Glyph field stand-in: the real font picture comes with the fonts.
-std::string fontStub()
-{
-    std::vector<uint8_t> px(16 * 16 * 4, 255);
-    return testPngEncode(16, 16, PNG_FORMAT_RGBA, px.data());
-}
-
 GLenum drainErrors()
 {
     GLenum first = GL_NO_ERROR;
@@ -142,7 +136,6 @@ struct Window : testing::Test {
     void SetUp() override
     {
         ASSERT_EQ(pak.error(), nullptr) << QEL_RENDER_PAK;
-        pak.replace("cfont.png", fontStub());
         plat::unsetEnv("QEL_VIDEO");
     }
     void TearDown() override { screenDelete_sys(); }
@@ -341,7 +334,6 @@ TEST_F(Window, MissingOrBrokenResourcesAreNamed)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         PakFiles files(QEL_RENDER_PAK);
-        files.replace("cfont.png", fontStub());
         if (c.replacement)
             files.replace(c.file, c.replacement);
         else
@@ -465,6 +457,55 @@ TEST_F(Window, GuiProgramTellsGlyphsFillsAndButtonsApart)
             EXPECT_EQ(got, plate);
         }
     }
+}
+
+TEST_F(Window, TextOfThePackagesFontsShowsInItsBand)
+{
+    ASSERT_EQ(open(2, GPU_FILTER_POINT), nullptr);
+    GpuState* gpu = screenGpu();
+    std::string file;
+    ASSERT_TRUE(pak.read("cfont-comfortaa.txf", &file));
+    std::vector<uint32_t> aligned((file.size() + 3) / 4);
+    std::memcpy(aligned.data(), file.data(), file.size());
+    const char* error = nullptr;
+    const TxfHeader* font = txf_font(aligned.data(), file.size(), &error);
+    ASSERT_NE(font, nullptr) << error;
+
+    const std::vector<uint8_t> card = filterCard();
+    screenDrawImage(card.data());
+    TxfDrawState ds{};
+    const TxfHeader* fonts[1] = {font};
+    ds.fontTable = fonts;
+    ds.fontCount = 1;
+    ASSERT_NE(txf_begin(&ds, 0, 48, 200, 150), 0);
+    ds.colour = 10;     // "Paused" yellow
+    const uint8_t text[] = "Paused";
+    float* p = gpu_beginTris(gpu, 1);
+    ASSERT_NE(p, nullptr);
+    const int glyphs = txf_genText(&ds, p + 3, p, GPU_VERTEX_FLOATS, text, 6);
+    EXPECT_EQ(glyphs, 6);
+    gpu_endTris(gpu, 1, p + glyphs * 6 * GPU_VERTEX_FLOATS);
+    gpu_drawGui(gpu, 1, -1, 0);
+    EXPECT_EQ(drainErrors(), GLenum(GL_NO_ERROR));
+
+    const std::vector<uint8_t> view = readView(g);
+    // Rows of the view (top first) between the baseline and the ascender;
+    // the test card's shapes lie left of x = 192.
+    const int top = g.aspectH - 150 - 40, bottom = g.aspectH - 150;
+    int yellow = 0, elsewhere = 0;
+    for (int y = 0; y < g.aspectH; ++y)
+        for (int x = CARD_W * 2; x < g.aspectW; ++x) {
+            const uint8_t* v = &view[(size_t(y) * g.aspectW + x) * 3];
+            const bool isYellow = v[0] > 200 && v[1] > 170 && v[2] < 110;
+            if (y >= top && y < bottom && x >= 200 && x < 400)
+                yellow += isYellow;
+            else if (y < top - 10 || y > bottom + 12 || x >= 420)
+                elsewhere += isYellow;
+        }
+    // Six letters cover a good part of their band, and nothing shows far
+    // from it.
+    EXPECT_GT(yellow, 6 * 60);
+    EXPECT_EQ(elsewhere, 0);
 }
 
 TEST_F(Window, WorkBufferUploadsOnlyTheDirtySpan)
