@@ -13,10 +13,12 @@
 
 #include "data/settings.h"
 #include "platform/osfile.h"
+#include "tests/display/gl/x_screen.h"
 #include "tests/display/pak_files.h"
 #include "tests/display/test_png.h"
 
 #include <GL/gl.h>
+#include <allegro5/allegro.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -624,6 +626,16 @@ TEST_F(Window, ReCreationKeepsTheQueueAndPointers)
     const std::vector<uint8_t> card = filterCard();
     screenPresentImage(card.data());
     EXPECT_EQ(drainErrors(), GLenum(GL_NO_ERROR));
+    // The flip put the frame on the X screen, where a screenshot sees it.
+    int wx = 0, wy = 0;
+    al_get_window_position(screenDisplay(), &wx, &wy);
+    auto shown = [&](int vx, int vy) {
+        int rgb[3] = {-1, -1, -1};
+        EXPECT_TRUE(xScreenPixel(wx + g.aspectX + vx, wy + g.aspectY + vy, rgb));
+        return std::vector<int>(rgb, rgb + 3);
+    };
+    EXPECT_EQ(shown(600, 300), (std::vector<int>{40, 60, 90}));
+    EXPECT_EQ(shown(3 * 8 + 1, 3 * 8 + 1), (std::vector<int>{255, 255, 255}));
 }
 
 TEST_F(Window, FullScreenCentresTheLargestViewThatFits)
