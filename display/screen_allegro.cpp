@@ -320,7 +320,8 @@ static void makeCursors()
     al_destroy_bitmap(bitmap);
 }
 
-// The packed version of the current context from its version text.
+// The major, minor and revision numbers of the current context, from its
+// version text ("4.5 (Core Profile) Mesa 22.3.6" gives 4, 5, 0).
 static bool contextVersion(int* major, int* minor, int* revision)
 {
     const char* text = reinterpret_cast<const char*>(glGetString(GL_VERSION));
