@@ -1,4 +1,5 @@
 #include "data/lzw.h"
+#include "data/decodefile.h"
 
 #include <climits>
 #include <cstdlib>
@@ -236,12 +237,5 @@ int decompress_vn_file(FILE* file, long size, uint8_t** out)
 {
     if (size <= 0 || !mightBeValidCompressedFile(file))
         return -1;
-    uint8_t* data = static_cast<uint8_t*>(std::malloc(size_t(size)));
-    if (!data)
-        return -1;
-    int result = -1;
-    if (std::fread(data, 1, size_t(size), file) == size_t(size))
-        result = decompress_vn_memory(data, size, out);
-    std::free(data);
-    return result;
+    return decodeFileBytes(file, size, out, decompress_vn_memory);
 }
