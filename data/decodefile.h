@@ -7,6 +7,15 @@
 #include <cstdio>
 #include <cstdlib>
 
+// The length of an open file; the position is left at its start.
+inline long decodeFileLength(FILE* file)
+{
+    std::fseek(file, 0, SEEK_END);
+    long size = std::ftell(file);
+    std::fseek(file, 0, SEEK_SET);
+    return size;
+}
+
 // A decoder of size bytes at data into a new buffer at *out; its length, or
 // -1.
 typedef int (*MemoryDecoder)(const uint8_t* data, long size, uint8_t** out);

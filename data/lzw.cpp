@@ -218,10 +218,7 @@ int decompress_vn_memory(const uint8_t* data, long size, uint8_t** out)
 
 long getFilesize(FILE* file)
 {
-    std::fseek(file, 0, SEEK_END);
-    long size = std::ftell(file);
-    std::fseek(file, 0, SEEK_SET);
-    return size;
+    return decodeFileLength(file);
 }
 
 bool mightBeValidCompressedFile(FILE* file)

@@ -2,9 +2,12 @@
 // mouse translation.
 #include "display/event_allegro.h"
 
+#include "display/screen_allegro.h"
+
 #include <allegro5/allegro.h>
 
 #include <initializer_list>
+#include <memory>
 #include <utility>
 
 // The key numbers and modifier bits of input.h are Allegro's.
@@ -115,7 +118,7 @@ AllegroInputSource::AllegroInputSource(ALLEGRO_DISPLAY* display)
 
 AllegroInputSource::~AllegroInputSource()
 {
-    if (queue_)
+    if (queue_ && owned_)
         al_destroy_event_queue(queue_);
 }
 
@@ -171,4 +174,17 @@ bool AllegroInputSource::poll(WindowEvent* out)
         }
     }
     return false;
+}
+
+InputSource* event_windowInput()
+{
+    static std::unique_ptr<AllegroInputSource> window;
+    ALLEGRO_EVENT_QUEUE* queue = screenEventQueue();
+    if (!queue) {
+        window.reset();
+        return nullptr;
+    }
+    if (!window || !window->reads(queue))
+        window.reset(new AllegroInputSource(queue));
+    return window.get();
 }

@@ -41,18 +41,22 @@ int event_translateKey(int keycode, int unichar, unsigned modifiers);
 // for other events.  An axes event with a wheel step is a wheel event only.
 bool event_translateMouse(const WindowEvent& event, InputEvent* out);
 
-// Allegro's event queue with the keyboard, the mouse and a display (or none)
-// registered.  Starts the Allegro system, keyboard and mouse when they are
-// not running yet.
+// An Allegro event queue read as an input source: either one of its own,
+// with the keyboard, the mouse and a display (or none) registered (which
+// starts the Allegro system, keyboard and mouse when they are not running
+// yet), or the window's, which the window layer made and keeps.
 class AllegroInputSource : public InputSource {
 public:
     explicit AllegroInputSource(ALLEGRO_DISPLAY* display);
+    explicit AllegroInputSource(ALLEGRO_EVENT_QUEUE* windowQueue)
+        : queue_(windowQueue), owned_(false) {}
     ~AllegroInputSource() override;
     AllegroInputSource(const AllegroInputSource&) = delete;
     AllegroInputSource& operator=(const AllegroInputSource&) = delete;
 
     // False when the queue could not be made; poll then gives nothing.
     bool ok() const { return queue_ != nullptr; }
+    bool reads(const ALLEGRO_EVENT_QUEUE* queue) const { return queue_ == queue; }
     // Follows a display re-made by the window layer (null: none).
     void setDisplay(ALLEGRO_DISPLAY* display);
 
@@ -61,6 +65,11 @@ public:
 private:
     ALLEGRO_EVENT_QUEUE* queue_ = nullptr;
     ALLEGRO_DISPLAY* display_ = nullptr;
+    bool owned_ = true;
 };
+
+// The input of the window (display/screen_allegro), null while there is no
+// window layer; it follows the window's queue when that is made anew.
+InputSource* event_windowInput();
 
 #endif

@@ -6,16 +6,16 @@
 // program starts.  The screen layer and the sound interface sit below the
 // shell; the shell reaches the parts of them that its stage loop and pause
 // screen use through these tables too, so that tests can record the calls
-// and the program runs without the parts that are not there.  Every entry
-// may be null: the shell then does without it (and says so where the
-// program cannot do its work without it).
+// and the program runs without the parts that are not there.  The entries
+// of the window layer start out as its functions; every other entry starts
+// null, and the shell does without it (saying so where the program cannot
+// do its work without it).
 #ifndef SHELL_HOOKS_H
 #define SHELL_HOOKS_H
 
 #include <cstdint>
 
 class Controller;
-class InputSource;
 struct ScreenState;
 struct _MouseArea;
 
@@ -40,20 +40,18 @@ struct ShellScreenHooks {
     void (*init)(int layerCount) = nullptr;
     void (*free)() = nullptr;
     // screenSwapBuffers: the music update, the frame drawn and presented.
-    void (*swapBuffers)() = nullptr;
-    // The window's input source, made with the window.
-    InputSource* (*input)() = nullptr;
+    void (*swapBuffers)();
     // screenSetLayer (a null function removes the layer), screenLayerUsed.
     void (*setLayer)(int layer, ScreenLayerFunc func, void* data) = nullptr;
     bool (*layerUsed)(int layer) = nullptr;
     // screenSetMouseCursor: 0 the system arrow, 1..4 the direction arrows.
-    void (*setMouseCursor)(int shape) = nullptr;
+    void (*setMouseCursor)(int shape);
     // Runs the pause screen's layout program over the whole display with
     // the screen's fonts and the one text given, into GUI draw list 0, and
     // closes the list.
     void (*layoutPause)(const uint8_t* text, unsigned length) = nullptr;
     // gpu_drawGui: draws a GUI draw list whole.
-    void (*drawGui)(int list, int widgetId, int pressed) = nullptr;
+    void (*drawGui)(int list, int widgetId, int pressed);
     // screenPointToMouseArea and pointInMouseArea.
     void (*pointToMouseArea)(int* x, int* y) = nullptr;
     bool (*pointInMouseArea)(int x, int y, const _MouseArea* area) = nullptr;
@@ -66,6 +64,8 @@ struct ShellScreenHooks {
     void (*freeImageGroup)(uint16_t group) = nullptr;
     // The 320x200 RGBA screen image, or null while there is none.
     const uint8_t* (*pixels)() = nullptr;
+
+    ShellScreenHooks();     // the window layer's functions
 };
 
 struct ShellSoundHooks {

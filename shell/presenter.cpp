@@ -12,6 +12,8 @@ void ScreenPresenter::present()
 
 void NullPresenter::present()
 {
+    if (shellHooks.screen.swapBuffers)
+        shellHooks.screen.swapBuffers();
     ++frames_;
     if (!keep_ || !shellHooks.screen.pixels)
         return;

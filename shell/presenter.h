@@ -1,8 +1,9 @@
 // What ends each frame of the event loop.
 //
-// The window's presenter hands the frame to the screen layer, which draws
-// the screen image through the renderer and shows it.  Without a window the
-// null presenter stands in: it counts frames and can keep a copy of the
+// The window's presenter hands the frame to the window layer, which runs
+// the music step and the screen layer's drawing and shows it.  Without a
+// window the null presenter stands in: it runs the same frame work on the
+// window layer's headless state, counts frames and can keep a copy of the
 // 320x200 screen image that each frame showed.
 #ifndef SHELL_PRESENTER_H
 #define SHELL_PRESENTER_H

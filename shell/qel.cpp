@@ -7,6 +7,7 @@
 #include "data/savegame.h"
 #include "data/settings.h"
 #include "data/vnfile.h"
+#include "display/event_allegro.h"
 #include "data/screen_names.h"
 #include "platform/error.h"
 #include "shell/controller.h"
@@ -144,7 +145,7 @@ static void loadModule(const char* module, const char* soundtrack, bool withSoun
     ShellScreenHooks& screen = shellHooks.screen;
     if (screen.init) {
         screen.init(4);
-        seams_setWindowInput(screen.input ? screen.input() : nullptr);
+        seams_setWindowInput(event_windowInput());
     } else if (seams_nullVideo()) {
         shellMissing("the screen layer");
     } else {
