@@ -52,31 +52,23 @@ bool clipCopy(const Image32* dst, const Image32* src, int x, int y, int srcX, in
     if (!dst->pixels || !src->pixels)
         return false;
     long long dx = x, dy = y, sx = srcX, sy = srcY, w = srcW, h = srcH;
-    // Source left and top: the destination moves by the same amount.
-    if (sx < 0) {
-        dx -= sx;
-        w += sx;
-        sx = 0;
-    }
-    if (sy < 0) {
-        dy -= sy;
-        h += sy;
-        sy = 0;
-    }
-    // Destination, all four edges.
-    if (dx < 0) {
-        sx -= dx;
-        w += dx;
-        dx = 0;
-    }
-    if (dy < 0) {
-        sy -= dy;
-        h += dy;
-        dy = 0;
-    }
+    // A negative start on one side moves the other side's start forward by
+    // as much and shortens the rectangle.
+    auto cut = [](long long& start, long long& other, long long& length) {
+        if (start < 0) {
+            other -= start;
+            length += start;
+            start = 0;
+        }
+    };
+    // The source's left and top edges first, then the destination's.
+    cut(sx, dx, w);
+    cut(sy, dy, h);
+    cut(dx, sx, w);
+    cut(dy, sy, h);
+    // The destination's right and bottom edges, then the source's.
     w = std::min(w, dst->width - dx);
     h = std::min(h, dst->height - dy);
-    // Source right and bottom.
     w = std::min(w, src->width - sx);
     h = std::min(h, src->height - sy);
     if (w <= 0 || h <= 0)

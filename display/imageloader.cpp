@@ -399,7 +399,8 @@ Image* loadImage_fmTowns(VNFILE* file, int width, int height, int depth,
         return nullptr;
     }
     std::vector<uint8_t> pixels(static_cast<size_t>(size));
-    if (vnfseek(file, int32_t(start), 0) != 0 || vnfread(pixels.data(), pixels.size(), 1, file) != 1)
+    if (vnfseek(file, int32_t(start), 0) != 0 ||
+        vnfread(pixels.data(), pixels.size(), 1, file) != 1)
         return nullptr;
 
     Image* image = newImage(width, height);

@@ -78,58 +78,52 @@ RGBA fromWord(uint32_t v)
     return c;
 }
 
-Image* edge3x(const Image* src, int frames)
+// Enlarges k times: each source pixel (x, y) becomes the k x k block that
+// block(neighbours, x, y, b, line) writes at b, rows line pixels apart.
+template <int K, class Block>
+Image* enlarge(const Image* src, int frames, Block block)
 {
     Neighbours n(src, frames);
-    Image* out = makeImage(3LL * n.w, 3LL * n.h);
+    Image* out = makeImage(1LL * K * n.w, 1LL * K * n.h);
     if (!out)
         return nullptr;
-    RGBA* o = out->pixels();
     const size_t stride = size_t(out->width());
-    for (int y = 0; y < n.h; ++y) {
-        int u = n.up(y), d = n.down(y, 1);
-        for (int x = 0; x < n.w; ++x) {
-            int l = n.left(x), r = n.right(x, 1);
-            uint32_t A = word(n.at(l, u)), B = word(n.at(x, u)), C = word(n.at(r, u));
-            uint32_t D = word(n.at(l, y)), E = word(n.at(x, y)), F = word(n.at(r, y));
-            uint32_t G = word(n.at(l, d)), H = word(n.at(x, d)), I = word(n.at(r, d));
-            Corners k = corners(B, D, E, F, H);
-            uint32_t e1 = k.e0 == C ? k.e0 : k.e2 == A ? k.e2 : E;
-            uint32_t e3 = k.e6 == A ? k.e6 : k.e0 == G ? k.e0 : E;
-            uint32_t e5 = k.e2 == I ? k.e2 : k.e8 == C ? k.e8 : E;
-            uint32_t e7 = k.e8 == G ? k.e8 : k.e6 == I ? k.e6 : E;
-            const uint32_t block[9] = {k.e0, e1, k.e2, e3, E, e5, k.e6, e7, k.e8};
-            RGBA* b = o + size_t(3 * y) * stride + size_t(3 * x);
-            for (int j = 0; j < 3; ++j)
-                for (int i = 0; i < 3; ++i)
-                    b[size_t(j) * stride + size_t(i)] = fromWord(block[3 * j + i]);
-        }
-    }
+    for (int y = 0; y < n.h; ++y)
+        for (int x = 0; x < n.w; ++x)
+            block(n, x, y, out->pixels() + size_t(K * y) * stride + size_t(K * x), stride);
     return out;
+}
+
+Image* edge3x(const Image* src, int frames)
+{
+    return enlarge<3>(src, frames, [](const Neighbours& n, int x, int y, RGBA* b, size_t line) {
+        int u = n.up(y), d = n.down(y, 1), l = n.left(x), r = n.right(x, 1);
+        uint32_t A = word(n.at(l, u)), B = word(n.at(x, u)), C = word(n.at(r, u));
+        uint32_t D = word(n.at(l, y)), E = word(n.at(x, y)), F = word(n.at(r, y));
+        uint32_t G = word(n.at(l, d)), H = word(n.at(x, d)), I = word(n.at(r, d));
+        Corners k = corners(B, D, E, F, H);
+        uint32_t e1 = k.e0 == C ? k.e0 : k.e2 == A ? k.e2 : E;
+        uint32_t e3 = k.e6 == A ? k.e6 : k.e0 == G ? k.e0 : E;
+        uint32_t e5 = k.e2 == I ? k.e2 : k.e8 == C ? k.e8 : E;
+        uint32_t e7 = k.e8 == G ? k.e8 : k.e6 == I ? k.e6 : E;
+        const uint32_t block[9] = {k.e0, e1, k.e2, e3, E, e5, k.e6, e7, k.e8};
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i)
+                b[size_t(j) * line + size_t(i)] = fromWord(block[3 * j + i]);
+    });
 }
 
 Image* scale2x(const Image* src, int frames)
 {
-    Neighbours n(src, frames);
-    Image* out = makeImage(2LL * n.w, 2LL * n.h);
-    if (!out)
-        return nullptr;
-    RGBA* o = out->pixels();
-    const size_t stride = size_t(out->width());
-    for (int y = 0; y < n.h; ++y) {
-        int u = n.up(y), d = n.down(y, 1);
-        for (int x = 0; x < n.w; ++x) {
-            int l = n.left(x), r = n.right(x, 1);
-            Corners k = corners(word(n.at(x, u)), word(n.at(l, y)), word(n.at(x, y)),
-                                word(n.at(r, y)), word(n.at(x, d)));
-            RGBA* b = o + size_t(2 * y) * stride + size_t(2 * x);
-            b[0] = fromWord(k.e0);
-            b[1] = fromWord(k.e2);
-            b[stride] = fromWord(k.e6);
-            b[stride + 1] = fromWord(k.e8);
-        }
-    }
-    return out;
+    return enlarge<2>(src, frames, [](const Neighbours& n, int x, int y, RGBA* b, size_t line) {
+        int u = n.up(y), d = n.down(y, 1), l = n.left(x), r = n.right(x, 1);
+        Corners k = corners(word(n.at(x, u)), word(n.at(l, y)), word(n.at(x, y)),
+                            word(n.at(r, y)), word(n.at(x, d)));
+        b[0] = fromWord(k.e0);
+        b[1] = fromWord(k.e2);
+        b[line] = fromWord(k.e6);
+        b[line + 1] = fromWord(k.e8);
+    });
 }
 
 // (a + b + c + d) >> 2 on red, green and blue; opaque.
@@ -273,29 +267,19 @@ Image* scale2xSaI(const Image* image, int scale, int frames)
 {
     if (scale != 2)
         return nullptr;
-    Neighbours n(image, frames);
-    Image* out = makeImage(2LL * n.w, 2LL * n.h);
-    if (!out)
-        return nullptr;
-    RGBA* o = out->pixels();
-    const size_t stride = size_t(out->width());
-    for (int y = 0; y < n.h; ++y) {
+    return enlarge<2>(image, frames, [](const Neighbours& n, int x, int y, RGBA* b, size_t line) {
         const int rows[4] = {n.up(y), y, n.down(y, 1), n.down(y, 2)};
-        for (int x = 0; x < n.w; ++x) {
-            const int cols[4] = {n.left(x), x, n.right(x, 1), n.right(x, 2)};
-            RGBA p[16];
-            for (int j = 0; j < 4; ++j)
-                for (int i = 0; i < 4; ++i)
-                    p[4 * j + i] = n.at(cols[i], rows[j]);
-            SaI s = sai(p);
-            RGBA* b = o + size_t(2 * y) * stride + size_t(2 * x);
-            b[0] = p[5];
-            b[1] = s.right;
-            b[stride] = s.below;
-            b[stride + 1] = s.diagonal;
-        }
-    }
-    return out;
+        const int cols[4] = {n.left(x), x, n.right(x, 1), n.right(x, 2)};
+        RGBA p[16];
+        for (int j = 0; j < 4; ++j)
+            for (int i = 0; i < 4; ++i)
+                p[4 * j + i] = n.at(cols[i], rows[j]);
+        SaI s = sai(p);
+        b[0] = p[5];
+        b[1] = s.right;
+        b[line] = s.below;
+        b[line + 1] = s.diagonal;
+    });
 }
 
 Image* scaleScale2x(const Image* image, int scale, int frames)

@@ -326,7 +326,7 @@ TEST_F(ScreenFixture, LettersRecolourByRedBands)
     };
     ImagePtr sheet(Image::create(int(glyph.size()), 1));
     for (size_t i = 0; i < glyph.size(); ++i)
-        sheet->putPixelIndex(int(i), 0, Image::setColor(glyph[i].r, glyph[i].g, glyph[i].b, glyph[i].a));
+        sheet->pixels()[i] = glyph[i];
     const RGBA fg[3] = {{250, 0, 0, 255}, {160, 0, 0, 255}, {90, 0, 0, 255}};
     const RGBA bg = {0, 0, 80, 255};
 

@@ -401,7 +401,8 @@ TEST(PngDecoder, EveryConvertedForm)
             else if (bits == 24)
                 want.push_back(RGBA{uint8_t(x), uint8_t(x >> 8), uint8_t(x >> 16), 255});
             else if (bits == 32)
-                want.push_back(RGBA{uint8_t(x), uint8_t(x >> 8), uint8_t(x >> 16), uint8_t(x >> 24)});
+                want.push_back(
+                    RGBA{uint8_t(x), uint8_t(x >> 8), uint8_t(x >> 16), uint8_t(x >> 24)});
             else   // grey: the sample is the index, unscaled
                 want.push_back(RGBA{uint8_t(x), uint8_t(x), uint8_t(x), 255});
         }
