@@ -19,12 +19,7 @@ namespace {
 const uint32_t MODI = cdi_id('M', 'O', 'D', 'I');
 const uint32_t FNAM = cdi_id('F', 'N', 'A', 'M');
 
-struct Item {
-    int line;
-    bool named;
-    std::string name;   // named files
-    uint32_t id;        // chunks; named files get theirs later
-    std::string path;
+struct Item : ManifestEntry {
     Bytes data;
 };
 
@@ -42,8 +37,8 @@ std::string trim(const std::string& s)
     return s.substr(a, s.find_last_not_of(" \t\r") - a + 1);
 }
 
-// One manifest line into an item; a message on failure.
-std::string parseLine(const std::string& line, const std::string& base, Item* item)
+// One manifest line into an entry; a message on failure.
+std::string parseLine(const std::string& line, const std::string& base, ManifestEntry* item)
 {
     std::istringstream in(line);
     std::string kind, key;
@@ -69,22 +64,20 @@ int readManifest(const std::string& manifest, std::vector<Item>* items)
     Bytes text;
     if (!readWhole(manifest, &text))
         return refuse("cannot read manifest %s", manifest.c_str());
-    std::istringstream in(std::string(text.begin(), text.end()));
-    std::string base = directoryOf(manifest);
-    std::string line;
-    for (int n = 1; std::getline(in, line); ++n) {
-        line = trim(line);
-        if (line.empty() || line[0] == '#')
-            continue;
-        Item item{n, false, {}, 0, {}, {}};
-        std::string err = parseLine(line, base, &item);
-        if (!err.empty())
-            return refuse("%s:%d: %s", manifest.c_str(), n, err.c_str());
+    std::vector<ManifestEntry> entries;
+    int n = 0;
+    std::string err = parseManifest(std::string(text.begin(), text.end()),
+                                    directoryOf(manifest), &entries, &n);
+    if (!err.empty())
+        return refuse("%s:%d: %s", manifest.c_str(), n, err.c_str());
+    for (const ManifestEntry& entry : entries) {
+        Item item{entry, {}};
         if (!readWhole(item.path, &item.data))
-            return refuse("%s:%d: cannot read %s", manifest.c_str(), n, item.path.c_str());
-        if (item.data.size() > 0xFFFFFFFFu)
-            return refuse("%s:%d: %s is too big for a chunk", manifest.c_str(), n,
+            return refuse("%s:%d: cannot read %s", manifest.c_str(), item.line,
                           item.path.c_str());
+        if (item.data.size() > 0xFFFFFFFFu)
+            return refuse("%s:%d: %s is too big for a chunk", manifest.c_str(),
+                          item.line, item.path.c_str());
         items->push_back(std::move(item));
     }
     return 0;
@@ -197,6 +190,26 @@ int writePackage(const std::string& out, const std::vector<Item>& items,
 }
 
 } // namespace
+
+std::string parseManifest(const std::string& text, const std::string& base,
+                          std::vector<ManifestEntry>* entries, int* line)
+{
+    std::istringstream in(text);
+    std::string s;
+    for (int n = 1; std::getline(in, s); ++n) {
+        s = trim(s);
+        if (s.empty() || s[0] == '#')
+            continue;
+        ManifestEntry entry{n, false, {}, 0, {}};
+        std::string err = parseLine(s, base, &entry);
+        if (!err.empty()) {
+            *line = n;
+            return err;
+        }
+        entries->push_back(std::move(entry));
+    }
+    return std::string();
+}
 
 int cmdPack(const std::string& out, const std::string& manifest)
 {

@@ -27,6 +27,20 @@ std::string formatChunkId(uint32_t id);
 // string 2.
 bool modiMarksExtension(const uint8_t* modi, uint32_t size);
 
+// One line of a package manifest: a chunk with its id, or a named file.
+struct ManifestEntry {
+    int line;
+    bool named;
+    std::string name;   // named files
+    uint32_t id;        // chunks; named files get theirs later
+    std::string path;   // relative ones joined to the manifest's folder
+};
+
+// The entries of a manifest's text, paths relative to base; on failure the
+// message about the first bad line, whose number goes to *line.
+std::string parseManifest(const std::string& text, const std::string& base,
+                          std::vector<ManifestEntry>* entries, int* line);
+
 int cmdPack(const std::string& out, const std::string& manifest);
 int cmdList(const std::string& pkg);
 int cmdExtract(const std::string& pkg, const std::string& what, const std::string& out);
