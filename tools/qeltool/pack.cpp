@@ -19,15 +19,6 @@ namespace {
 const uint32_t MODI = cdi_id('M', 'O', 'D', 'I');
 const uint32_t FNAM = cdi_id('F', 'N', 'A', 'M');
 
-struct Item {
-    int line;
-    bool named;
-    std::string name;   // named files
-    uint32_t id;        // chunks; named files get theirs later
-    std::string path;
-    Bytes data;
-};
-
 std::string directoryOf(const std::string& path)
 {
     size_t slash = path.rfind('/');
@@ -43,7 +34,7 @@ std::string trim(const std::string& s)
 }
 
 // One manifest line into an item; a message on failure.
-std::string parseLine(const std::string& line, const std::string& base, Item* item)
+std::string parseLine(const std::string& line, const std::string& base, PackItem* item)
 {
     std::istringstream in(line);
     std::string kind, key;
@@ -64,7 +55,10 @@ std::string parseLine(const std::string& line, const std::string& base, Item* it
     return std::string();
 }
 
-int readManifest(const std::string& manifest, std::vector<Item>* items)
+} // namespace
+
+int packReadManifest(const std::string& manifest, std::vector<PackItem>* items,
+                     std::vector<ManifestLine>* other)
 {
     Bytes text;
     if (!readWhole(manifest, &text))
@@ -76,7 +70,13 @@ int readManifest(const std::string& manifest, std::vector<Item>* items)
         line = trim(line);
         if (line.empty() || line[0] == '#')
             continue;
-        Item item{n, false, {}, 0, {}, {}};
+        std::string kind = line.substr(0, line.find_first_of(" \t"));
+        if (other && kind != "chunk" && kind != "file") {
+            size_t rest = line.find_first_not_of(" \t", kind.size());
+            other->push_back({n, kind, rest == std::string::npos ? "" : line.substr(rest)});
+            continue;
+        }
+        PackItem item{n, false, {}, 0, {}, {}};
         std::string err = parseLine(line, base, &item);
         if (!err.empty())
             return refuse("%s:%d: %s", manifest.c_str(), n, err.c_str());
@@ -90,9 +90,11 @@ int readManifest(const std::string& manifest, std::vector<Item>* items)
     return 0;
 }
 
+namespace {
+
 // The module layer refuses module information that is not a form-1 string
 // table of at least four strings.
-int checkModi(const std::string& manifest, const Item& item)
+int checkModi(const std::string& manifest, const PackItem& item)
 {
     CDIStringTable view;
     if (!cdi_initStringTable(&view, item.data.data(), uint32_t(item.data.size())) ||
@@ -103,15 +105,15 @@ int checkModi(const std::string& manifest, const Item& item)
 }
 
 // Gives the named files their ids and builds the file-name table.
-int nameFiles(const std::string& manifest, std::vector<Item>* items, bool extension,
+int nameFiles(const std::string& manifest, std::vector<PackItem>* items, bool extension,
               Bytes* fnam)
 {
     // Byte 2 of an id holds the index's high byte, with 0x20 set in an
     // extension; larger indexes would share ids.
     const uint32_t limit = extension ? 0x2000 : 0x10000;
-    std::vector<const Item*> named;
+    std::vector<const PackItem*> named;
     std::set<std::string> seen;
-    for (Item& it : *items) {
+    for (PackItem& it : *items) {
         if (!it.named)
             continue;
         if (named.size() >= limit)
@@ -129,7 +131,7 @@ int nameFiles(const std::string& manifest, std::vector<Item>* items, bool extens
     size_t n = named.size();
     *fnam = {1, uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
     Bytes area;
-    for (const Item* it : named) {
+    for (const PackItem* it : named) {
         // Offsets are 16-bit.
         if (area.size() > 0xFFFF)
             return refuse("%s:%d: the file-name table passes 64 KiB", manifest.c_str(),
@@ -143,13 +145,13 @@ int nameFiles(const std::string& manifest, std::vector<Item>* items, bool extens
     return 0;
 }
 
-int checkUniqueIds(const std::string& manifest, const std::vector<Item>& items,
+int checkUniqueIds(const std::string& manifest, const std::vector<PackItem>& items,
                    bool withFnam)
 {
     std::set<uint32_t> ids;
     if (withFnam)
         ids.insert(FNAM);
-    for (const Item& it : items)
+    for (const PackItem& it : items)
         if (!ids.insert(it.id).second)
             return refuse("%s:%d: chunk id %s given twice%s", manifest.c_str(), it.line,
                           formatChunkId(it.id).c_str(),
@@ -163,7 +165,7 @@ void put32(Bytes& b, uint32_t v)
         b.push_back(uint8_t(v >> (8 * k)));
 }
 
-int writePackage(const std::string& out, const std::vector<Item>& items,
+int writePackage(const std::string& out, const std::vector<PackItem>& items,
                  const Bytes& fnam)
 {
     Bytes pak(16);
@@ -179,7 +181,7 @@ int writePackage(const std::string& out, const std::vector<Item>& items,
         return true;
     };
     bool ok = true;
-    for (const Item& it : items)
+    for (const PackItem& it : items)
         ok = ok && add(it.id, it.data);
     if (!fnam.empty())
         ok = ok && add(FNAM, fnam);
@@ -198,13 +200,12 @@ int writePackage(const std::string& out, const std::vector<Item>& items,
 
 } // namespace
 
-int cmdPack(const std::string& out, const std::string& manifest)
+int packWrite(const std::string& out, const std::string& manifest,
+              std::vector<PackItem>* packItems)
 {
-    std::vector<Item> items;
-    if (readManifest(manifest, &items))
-        return 1;
+    std::vector<PackItem>& items = *packItems;
     bool extension = false;
-    for (const Item& it : items)
+    for (const PackItem& it : items)
         if (!it.named && it.id == MODI) {
             if (checkModi(manifest, it))
                 return 1;
@@ -215,4 +216,12 @@ int cmdPack(const std::string& out, const std::string& manifest)
         checkUniqueIds(manifest, items, !fnam.empty()))
         return 1;
     return writePackage(out, items, fnam);
+}
+
+int cmdPack(const std::string& out, const std::string& manifest)
+{
+    std::vector<PackItem> items;
+    if (packReadManifest(manifest, &items, nullptr))
+        return 1;
+    return packWrite(out, manifest, &items);
 }

@@ -8,9 +8,11 @@
 
 using Bytes = std::vector<uint8_t>;
 
-// Prints "qeltool: " and the message to standard error; returns 1, the exit
-// code of every refusal.
+// Prints the program's name (refuseName, "qeltool" unless a tool sets its
+// own), ": " and the message to standard error; returns 1, the exit code of
+// every refusal.
 int refuse(const char* format, ...) __attribute__((format(printf, 1, 2)));
+extern const char* refuseName;
 
 // Whole-file reads and writes; false on any failure (a file that could not
 // be written completely is removed).
@@ -26,6 +28,35 @@ std::string formatChunkId(uint32_t id);
 // An extension's module information names its base as "base/version" in
 // string 2.
 bool modiMarksExtension(const uint8_t* modi, uint32_t size);
+
+// One chunk or named file of a package being written.
+struct PackItem {
+    int line;           // of the manifest
+    bool named;
+    std::string name;   // named files
+    uint32_t id;        // chunks; named files get theirs when written
+    std::string path;
+    Bytes data;
+};
+
+// A manifest line of another kind than chunk and file, for tools whose
+// manifests say more.
+struct ManifestLine {
+    int line;
+    std::string kind;
+    std::string rest;
+};
+
+// Reads a manifest's chunk and file lines with their data.  Lines of other
+// kinds go to other, or are refused when other is null.  0, or 1 after a
+// refusal.
+int packReadManifest(const std::string& manifest, std::vector<PackItem>* items,
+                     std::vector<ManifestLine>* other);
+// Writes a package of the items in their order: the module information
+// checked, the named files given their ids and the file-name table.
+// Refusals name the manifest.  0, or 1 after a refusal.
+int packWrite(const std::string& out, const std::string& manifest,
+              std::vector<PackItem>* items);
 
 int cmdPack(const std::string& out, const std::string& manifest);
 int cmdList(const std::string& pkg);
