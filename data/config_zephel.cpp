@@ -79,8 +79,10 @@ void ConfigZephel::init()
 {
     data_ = &configData;
     ur_binInit(&evalBuffer, 1024);
-    UEnvironmentParams params;
-    thread_ = zephel_makeEnv(zephel_envParam(&params));
+    if (!thread_) {
+        UEnvironmentParams params;
+        thread_ = zephel_makeEnv(zephel_envParam(&params));
+    }
     if (!thread_)
         errorFatal("zephel_makeEnv failed");
     configGuard(thread_);
@@ -91,6 +93,12 @@ void ConfigZephel::init()
 
 ConfigZephel::ConfigZephel(Empty)
 {
+    init();
+}
+
+ConfigZephel::ConfigZephel(UThread* environment) : ownsEnvironment_(false)
+{
+    thread_ = environment;
     init();
 }
 
@@ -123,7 +131,14 @@ ConfigZephel::~ConfigZephel()
     d.saveIds.free();
     ur_binFree(&evalBuffer);
     mod_free(&modules);
-    zephel_freeEnv(thread_);
+    if (ownsEnvironment_) {
+        zephel_freeEnv(thread_);
+        return;
+    }
+    for (int slot : holds_)
+        if (slot >= 0)
+            ur_releaseBuffer(thread_, slot);
+    zephel_reset(thread_);
 }
 
 std::string ConfigZephel::addLayers(const char* renderPath, const char* gamePath,

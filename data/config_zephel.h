@@ -39,6 +39,10 @@ public:
     // the rest.  A failure to make the environment is fatal.
     struct Empty {};
     explicit ConfigZephel(Empty);
+    // The same on the main thread of an environment that the caller keeps
+    // and frees (the fuzz target reuses one): the destructor releases what
+    // the configuration held and leaves the environment.
+    explicit ConfigZephel(UThread* environment);
 
     ~ConfigZephel() override;
 
@@ -108,6 +112,7 @@ private:
     std::string defineNatives();
 
     int holds_[3] = {-1, -1, -1};   // CONF context, item context, talk block
+    bool ownsEnvironment_ = true;
 };
 
 // The ConfigZephel behind a Config.
