@@ -61,7 +61,8 @@ protected:
     // information defaults to a base module named name); unchecked unless
     // checked is set.
     ToolOutcome build(const std::string& name, const std::string& source,
-                      const std::string& manifest = "", bool checked = false)
+                      const std::string& manifest = "", bool checked = false,
+                      bool filler = true)
     {
         std::string info = manifest.find("extends ") == std::string::npos &&
                                    manifest.find("name ") == std::string::npos
@@ -69,7 +70,7 @@ protected:
         writeFile(dir / (name + ".zep"), source);
         writeFile(dir / "filler", std::string("a chunk that keeps the module a game"));
         writeFile(dir / (name + ".lst"), "description the module " + name + "\n" + info +
-                  "version 1.0\nchunk SO:1 filler\n" + manifest);
+                  "version 1.0\n" + (filler ? "chunk SO:1 filler\n" : "") + manifest);
         std::vector<std::string> args;
         if (!checked)
             args.push_back("--no-check");
