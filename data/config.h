@@ -215,6 +215,7 @@ public:
 
 protected:
     Config() = default;
+    Map* loadedMap(uint32_t id, bool restore);
 
     ConfigData* data_ = nullptr;
     UThread* thread_ = nullptr;

@@ -17,11 +17,6 @@ namespace {
 bool isWord(const UCell* c) { return ur_is(c, UT_WORD); }
 bool isCoord(const UCell* c) { return ur_is(c, UT_COORD); }
 
-int16_t num(const UCell* c, int i)
-{
-    return (i < c->coord.len && i < UR_COORD_MAX) ? c->coord.n[i] : 0;
-}
-
 // Bytes of one transform record of a tile animation.
 const uint32_t kTransformSize = 20;
 // Floats of one quad: 6 vertices of 7 floats.
@@ -43,12 +38,12 @@ static void readSubImages(UThread* ut, const UCell* block, uint16_t cel, ConfIma
             break;
         ConfSubImage s;
         s.name = ur_atom(it.it);
-        s.x = uint16_t(num(c, 0));
-        s.y = uint16_t(num(c, 1));
-        s.width = uint16_t(num(c, 2));
-        s.cels = c->coord.len < 5 ? 1 : uint16_t(num(c, 4));
+        s.x = uint16_t(confNum(c, 0));
+        s.y = uint16_t(confNum(c, 1));
+        s.width = uint16_t(confNum(c, 2));
+        s.cels = c->coord.len < 5 ? 1 : uint16_t(confNum(c, 4));
         // The cels stand stacked inside the rectangle.
-        int height = num(c, 3);
+        int height = confNum(c, 3);
         s.height = uint16_t(s.cels > 1 ? height * s.cels : height);
         s.indexed = s.name != cel;
         d->subImages.push_back(s);
@@ -74,14 +69,14 @@ ImageSet* ConfigZephel::buildImageSet(std::string* error)
         }
         ConfImageDef d;
         d.name = ur_atom(r);
-        d.width = num(r + 2, 0);
-        d.height = num(r + 2, 1);
+        d.width = confNum(r + 2, 0);
+        d.height = confNum(r + 2, 1);
         if (fileForm) {
             d.file = confStringId(r + 1);
-            d.depth = uint8_t(num(r + 2, 2));
-            d.fileType = uint8_t(num(r + 3, 0));
-            d.tiles = uint16_t(num(r + 3, 1));
-            d.fixup = uint8_t(num(r + 3, 2));
+            d.depth = uint8_t(confNum(r + 2, 2));
+            d.fileType = uint8_t(confNum(r + 3, 0));
+            d.tiles = uint16_t(confNum(r + 3, 1));
+            d.fixup = uint8_t(confNum(r + 3, 2));
             if (ur_is(r + 4, UT_BLOCK))
                 readSubImages(thread_, r + 4, symbols[SYM_CEL], &d);
         } else {
@@ -132,19 +127,19 @@ int Config::atlasImages(UIndex blockId, AtlasSubImage* commands, int max)
             } else {
                 kind = ur_atom(c) == z->symbols[SYM_RECT] ? 2 : 1;
                 a.kind = kind;
-                a.width = num(q, 2);
-                a.height = num(q, 3);
+                a.width = confNum(q, 2);
+                a.height = confNum(q, 3);
             }
-            a.x = num(q, 0);
-            a.y = num(q, 1);
+            a.x = confNum(q, 0);
+            a.y = confNum(q, 1);
             c += 2;
             ++n;
         } else if (isCoord(c)) {
             a.kind = kind;
-            a.x = num(c, 0);
-            a.y = num(c, 1);
-            a.width = num(c, 2);
-            a.height = num(c, 3);
+            a.x = confNum(c, 0);
+            a.y = confNum(c, 1);
+            a.width = confNum(c, 2);
+            a.height = confNum(c, 3);
             ++c;
             ++n;
         } else {
@@ -170,8 +165,8 @@ float* Config::newDrawList(uint16_t name, int* floatCount)
         }
     if (!r || !isCoord(r + 1) || !ur_is(r + 2, UT_BLOCK))
         return nullptr;
-    float tw = num(r + 1, 0), th = num(r + 1, 1);
-    float lw = num(r + 1, 2), lh = num(r + 1, 3);
+    float tw = confNum(r + 1, 0), th = confNum(r + 1, 1);
+    float lw = confNum(r + 1, 2), lh = confNum(r + 1, 3);
     if (tw == 0 || th == 0 || lw == 0 || lh == 0)
         return nullptr;
     if (!configBuilders.displaySize || !configBuilders.emitQuad)
@@ -194,8 +189,8 @@ float* Config::newDrawList(uint16_t name, int* floatCount)
     for (const UCell* q = quads.it; q != quads.end; ++q) {
         if (!isCoord(q))
             continue;
-        float x0 = num(q, 0), y0 = num(q, 1), w = num(q, 2), h = num(q, 3);
-        float dx = num(q, 4), dy = num(q, 5);
+        float x0 = confNum(q, 0), y0 = confNum(q, 1), w = confNum(q, 2), h = confNum(q, 3);
+        float dx = confNum(q, 4), dy = confNum(q, 5);
         // Destination y counts from the bottom of the display.
         const float rect[4] = {dx * sx, (lh - dy - h) * sy, w * sx, h * sy};
         const float tex[4] = {(x0 + 0.5f) / tw, (y0 + 0.5f) / th, (x0 + w - 0.5f) / tw,
@@ -228,9 +223,9 @@ TileAnimSet* Config::newTileAnims()
         for (const UCell* p = it.it; p + 1 < last && isWord(p) && isCoord(p + 1); p += 2) {
             ConfTileAnimDef a;
             a.name = ur_atom(p);
-            int32_t first = num(p + 1, 0);
+            int32_t first = confNum(p + 1, 0);
             a.first = first < 0 ? 0 : uint32_t(first) > total ? total : uint32_t(first);
-            a.random = num(p + 1, 1);
+            a.random = confNum(p + 1, 1);
             anims.push_back(a);
         }
         // Each runs to the next one's first transform, the last to the end;

@@ -136,7 +136,7 @@ int Config::scriptItemId(uint16_t symbol) const
 //----------------------------------------------------------------------------
 // Maps
 
-Map* Config::map(uint32_t id)
+Map* Config::loadedMap(uint32_t id, bool restore)
 {
     if (id >= data_->maps.size() || !data_->maps[id])
         return nullptr;
@@ -147,33 +147,30 @@ Map* Config::map(uint32_t id)
     int type = z->mapTypes[id];
     if (!configBuilders.loadMap)
         errorFatal("Map #%u cannot be loaded: the map loader is not there yet", id);
-    if (!configBuilders.loadMap(m, nullptr))
-        errorFatal("loadMap failed to read map #%d (type %d)", int(id), type);
-    return m;
-}
-
-Map* Config::restoreMap(uint32_t id)
-{
-    if (id >= data_->maps.size() || !data_->maps[id])
-        return nullptr;
-    Map* m = data_->maps[id];
-    if (configBuilders.mapLoaded(m))
-        return m;
-    const ConfigZephel* z = configZephel(this);
-    int type = z->mapTypes[id];
-    if (!configBuilders.loadMap)
-        errorFatal("Map #%u cannot be loaded: the map loader is not there yet", id);
+    // A dungeon restored from a saved game takes its levels from it.
     FILE* saved = nullptr;
-    if (type == 4 && qel.settings) {
+    if (restore && type == 4 && qel.settings) {
         std::string path = qel.settings->userPath + "dngmap.sav";
         saved = std::fopen(path.c_str(), "rb");
     }
     bool ok = configBuilders.loadMap(m, saved);
     if (saved)
         std::fclose(saved);
-    if (!ok)
+    if (!ok && restore)
         errorFatal("loadMap failed to read \"%s\" (type %d)", confString(z->mapFiles[id]), type);
+    if (!ok)
+        errorFatal("loadMap failed to read map #%d (type %d)", int(id), type);
     return m;
+}
+
+Map* Config::map(uint32_t id)
+{
+    return loadedMap(id, false);
+}
+
+Map* Config::restoreMap(uint32_t id)
+{
+    return loadedMap(id, true);
 }
 
 //----------------------------------------------------------------------------
@@ -492,16 +489,7 @@ std::string fillPlaceholders(UThread* ut, UIndex rootN, const std::vector<EvalAr
 
 void reportError(UThread* ut)
 {
-    const UCell* thrown = ut->stack.ptr.cell;
-    if (ur_is(thrown, UT_ERROR)) {
-        UDataBuffer str;
-        ur_strInit(&str, UR_ENC_UTF8, 0);
-        ur_toText(ut, thrown, &str);
-        std::fflush(stdout);
-        std::fwrite(str.ptr.v ? str.ptr.c : "", 1, size_t(str.used), stderr);
-        std::fputc('\n', stderr);
-        ur_arrFree(&str);
-    }
+    configReportThrown(ut);
     zephel_reset(ut);
 }
 

@@ -44,12 +44,6 @@ bool isBlock(const UCell* c) { return ur_is(c, UT_BLOCK); }
 bool isInt(const UCell* c) { return ur_is(c, UT_INT); }
 bool isWordOrNone(const UCell* c) { return isWord(c) || isNone(c); }
 
-// Number i of a coord; 0 past the numbers it holds.
-int16_t num(const UCell* c, int i)
-{
-    return (i < c->coord.len && i < UR_COORD_MAX) ? c->coord.n[i] : 0;
-}
-
 int coordLength(const UCell* c)
 {
     return c->coord.len < UR_COORD_MAX ? c->coord.len : UR_COORD_MAX;
@@ -110,12 +104,12 @@ std::string ConfigZephel::buildLayouts()
         Layout l;
         l.name = confStringId(r + 1);
         l.kind = strcasecmp(kind, "gem") == 0 ? 1 : strcasecmp(kind, "dungeon_gem") == 0 ? 2 : 0;
-        l.tileWidth = num(r + 3, 0);
-        l.tileHeight = num(r + 3, 1);
-        l.x = num(r + 5, 0);
-        l.y = num(r + 5, 1);
-        l.width = num(r + 5, 2);
-        l.height = num(r + 5, 3);
+        l.tileWidth = confNum(r + 3, 0);
+        l.tileHeight = confNum(r + 3, 1);
+        l.x = confNum(r + 5, 0);
+        l.y = confNum(r + 5, 1);
+        l.width = confNum(r + 5, 2);
+        l.height = confNum(r + 5, 3);
         configData.layouts.push_back(l);
     }
     return std::string();
@@ -134,8 +128,8 @@ std::string ConfigZephel::buildArmour()
         Armor a;
         a.name = confStringId(it.it);
         a.index = uint16_t(table.size());
-        a.defense = uint16_t(num(it.it + 1, 0));
-        a.classMask = uint16_t(num(it.it + 1, 1));
+        a.defense = uint16_t(confNum(it.it + 1, 0));
+        a.classMask = uint16_t(confNum(it.it + 1, 1));
         table.push_back(a);
     }
     return std::string();
@@ -154,10 +148,10 @@ std::string ConfigZephel::buildWeapons()
         Weapon* w = new Weapon();
         w->abbrev = confStringId(r);
         w->name = confStringId(r + 1);
-        w->range = uint16_t(num(r + 2, 0));
-        w->damage = uint16_t(num(r + 2, 1));
-        w->flags = uint16_t(num(r + 2, 2));
-        w->classMask = uint16_t(num(r + 2, 3));
+        w->range = uint16_t(confNum(r + 2, 0));
+        w->damage = uint16_t(confNum(r + 2, 1));
+        w->flags = uint16_t(confNum(r + 2, 2));
+        w->classMask = uint16_t(confNum(r + 2, 3));
         w->hitTile = symbols[SYM_HIT_FLASH];
         w->missTile = symbols[SYM_MISS_FLASH];
         w->leaveTile = 0;
@@ -196,14 +190,14 @@ std::string ConfigZephel::buildTileRules()
             break;
         TileRule r;
         r.name = ur_atom(it.it);
-        r.speed = uint16_t(num(c, 0));
-        r.effect = uint16_t(num(c, 1));
+        r.speed = uint16_t(confNum(c, 0));
+        r.effect = uint16_t(confNum(c, 1));
         bool dirs = coordLength(c) > 3;
-        r.walkOnDirs = dirs ? uint16_t(num(c, 2)) : uint16_t(DIR_MASK_ALL);
-        r.walkOffDirs = dirs ? uint16_t(num(c, 3)) : uint16_t(DIR_MASK_ALL);
+        r.walkOnDirs = dirs ? uint16_t(confNum(c, 2)) : uint16_t(DIR_MASK_ALL);
+        r.walkOffDirs = dirs ? uint16_t(confNum(c, 3)) : uint16_t(DIR_MASK_ALL);
         bool flags = coordLength(c) > 5;
-        r.flags = flags ? uint16_t(num(c, 4)) : 0;
-        r.movementMask = flags ? uint16_t(num(c, 5)) : 0;
+        r.flags = flags ? uint16_t(confNum(c, 4)) : 0;
+        r.movementMask = flags ? uint16_t(confNum(c, 5)) : 0;
         rules.push_back(r);
     }
     return std::string();
@@ -230,7 +224,7 @@ std::string ConfigZephel::buildTileset()
             t.image = intern(image.c_str());
         }
         t.animation = isWord(r + 3) ? ur_atom(r + 3) : 0;
-        t.frames = num(r + 5, 0);
+        t.frames = confNum(r + 5, 0);
         if (t.frames == 0)
             t.frames = 1;
         else if (t.frames < 0)
@@ -239,8 +233,8 @@ std::string ConfigZephel::buildTileset()
             t.hasDirections = true;
             t.directions = symbolName(ur_atom(r + 4));
         }
-        int flags = num(r + 5, 2);
-        t.opacity = uint8_t(num(r + 5, 1));
+        int flags = confNum(r + 5, 2);
+        t.opacity = uint8_t(confNum(r + 5, 1));
         t.replacement = uint8_t((flags >> 1) & 1);
         t.waterReplacement = uint8_t((flags >> 2) & 1);
         t.dungeonTiling = uint8_t((flags >> 3) & 1);
@@ -337,18 +331,18 @@ bool ConfigZephel::makePortal(UBlockIt* it, ConfPortalDef* out, std::string* err
         }
     }
     p.message = isString(r) ? confStringId(r) : 0;
-    p.coords = Coords(num(r + 2, 0), num(r + 2, 1), num(r + 2, 2));
-    p.startX = num(r + 2, 3);
-    p.startY = num(r + 2, 4);
-    p.startLevel = num(r + 2, 5);
-    p.destination = uint8_t(num(r + 3, 0));
-    p.triggers = uint32_t(uint16_t(num(r + 3, 1)));
-    p.saveLocation = num(r + 3, 2) != 0;
-    p.transports = uint32_t(uint16_t(num(r + 3, 3)));
+    p.coords = Coords(confNum(r + 2, 0), confNum(r + 2, 1), confNum(r + 2, 2));
+    p.startX = confNum(r + 2, 3);
+    p.startY = confNum(r + 2, 4);
+    p.startLevel = confNum(r + 2, 5);
+    p.destination = uint8_t(confNum(r + 3, 0));
+    p.triggers = uint32_t(uint16_t(confNum(r + 3, 1)));
+    p.saveLocation = confNum(r + 3, 2) != 0;
+    p.transports = uint32_t(uint16_t(confNum(r + 3, 3)));
     if (isCoord(r + 4)) {
         p.hasRetroactive = true;
-        p.retroCoords = Coords(num(r + 4, 0), num(r + 4, 1), num(r + 4, 2));
-        p.retroMap = uint8_t(num(r + 4, 3));
+        p.retroCoords = Coords(confNum(r + 4, 0), confNum(r + 4, 1), confNum(r + 4, 2));
+        p.retroMap = uint8_t(confNum(r + 4, 3));
     }
     *out = p;
     it->it += 5;
@@ -365,7 +359,7 @@ void readLabels(const UThread* ut, const UCell* labels, ConfMapDef* m)
         const UCell* c = it.it + 1;
         if (!isWord(it.it) || !isCoord(c))
             break;
-        Coords at(num(c, 0), num(c, 1), coordLength(c) > 2 ? num(c, 2) : 0);
+        Coords at(confNum(c, 0), confNum(c, 1), coordLength(c) > 2 ? confNum(c, 2) : 0);
         m->labels.emplace_back(ur_atom(it.it), at);
     }
 }
@@ -388,8 +382,8 @@ std::string ConfigZephel::buildMaps()
             break;
         const UCell* a = r + 1;
         const UCell* b = r + 2;
-        int32_t id = num(a, 0);
-        int32_t type = num(a, 1);
+        int32_t id = confNum(a, 0);
+        int32_t type = confNum(a, 1);
         if (type < 0 || type > 4)
             return "Invalid map type used";
         // Map ids are bytes: portals and save files name maps by one.
@@ -399,14 +393,14 @@ std::string ConfigZephel::buildMaps()
         m.fname = isFile(r) ? confStringId(r) : 0;
         m.id = uint8_t(id);
         m.type = uint8_t(type);
-        m.border = uint8_t(num(a, 2));
-        m.width = uint16_t(num(a, 3));
-        m.height = uint16_t(num(a, 4));
-        m.levels = uint16_t(num(a, 5));
-        m.chunkWidth = uint16_t(num(b, 0));
-        m.chunkHeight = uint16_t(num(b, 1));
-        m.flags = uint16_t(num(b, 2) | (type <= 1 ? 1 : 0));
-        m.music = uint16_t(num(b, 3));
+        m.border = uint8_t(confNum(a, 2));
+        m.width = uint16_t(confNum(a, 3));
+        m.height = uint16_t(confNum(a, 4));
+        m.levels = uint16_t(confNum(a, 5));
+        m.chunkWidth = uint16_t(confNum(b, 0));
+        m.chunkHeight = uint16_t(confNum(b, 1));
+        m.flags = uint16_t(confNum(b, 2) | (type <= 1 ? 1 : 0));
+        m.music = uint16_t(confNum(b, 3));
         it.it += 3;
 
         const UCell* v = it.it;
@@ -426,8 +420,8 @@ std::string ConfigZephel::buildMaps()
                 for (; roles.it != roles.end; ++roles.it) {
                     if (!isCoord(roles.it))
                         return "Invalid city parameters";
-                    m.roles.emplace_back(uint16_t(num(roles.it, 0) + 4),
-                                         uint16_t(num(roles.it, 1)));
+                    m.roles.emplace_back(uint16_t(confNum(roles.it, 0) + 4),
+                                         uint16_t(confNum(roles.it, 1)));
                 }
             }
             it.it += 4;
@@ -477,14 +471,14 @@ std::string ConfigZephel::buildMaps()
                 for (; gates.it != gates.end; ++gates.it) {
                     if (!isCoord(gates.it))
                         continue;
-                    int32_t n = num(gates.it, 0);
+                    int32_t n = confNum(gates.it, 0);
                     if (n < 0) {
                         errorWarning("Moongate %d of map %d ignored", n, id);
                         continue;
                     }
                     if (d.moongates.size() < size_t(std::max(n + 1, 8)))
                         d.moongates.resize(size_t(std::max(n + 1, 8)));
-                    d.moongates[size_t(n)] = Coords(num(gates.it, 1), num(gates.it, 2), 0);
+                    d.moongates[size_t(n)] = Coords(confNum(gates.it, 1), confNum(gates.it, 2), 0);
                 }
             }
             it.it += 3;
@@ -527,7 +521,7 @@ std::string ConfigZephel::buildCreatures()
         if (!isCoord(a) || !isString(it.it + 1) || !isWord(it.it + 2) || !isCoord(b))
             break;
         ConfCreatureDef c;
-        int32_t id = num(a, 0);
+        int32_t id = confNum(a, 0);
         if (id < 0)
             return format("Invalid creature id %d", id);
         int32_t tile = tileByName(d.tileset, ur_atom(it.it + 2));
@@ -536,18 +530,18 @@ std::string ConfigZephel::buildCreatures()
         c.name = confStringId(it.it + 1);
         c.tile = uint16_t(tile);
         c.id = uint16_t(id);
-        c.leader = num(a, 1) ? uint16_t(num(a, 1)) : uint16_t(id);
-        c.spawn = uint16_t(num(a, 2));
-        int32_t hp = num(a, 3);
+        c.leader = confNum(a, 1) ? uint16_t(confNum(a, 1)) : uint16_t(id);
+        c.spawn = uint16_t(confNum(a, 2));
+        int32_t hp = confNum(a, 3);
         c.basehp = int16_t(difficulty == 1 ? hp * 2 : difficulty == 2 ? hp * 4 : hp);
-        c.xp = num(a, 4);
-        c.encounterSize = num(a, 5);
-        c.attributes = uint16_t(num(b, 0));
-        c.movementFlags = uint16_t(num(b, 1));
-        c.resists = uint8_t(num(b, 2));
-        c.ranged = (num(b, 3) & 1) != 0;
-        c.leavesTile = (num(b, 3) & 2) != 0;
-        c.varnelTile = uint8_t(num(b, 4));
+        c.xp = confNum(a, 4);
+        c.encounterSize = confNum(a, 5);
+        c.attributes = uint16_t(confNum(b, 0));
+        c.movementFlags = uint16_t(confNum(b, 1));
+        c.resists = uint8_t(confNum(b, 2));
+        c.ranged = (confNum(b, 3) & 1) != 0;
+        c.leavesTile = (confNum(b, 3) & 2) != 0;
+        c.varnelTile = uint8_t(confNum(b, 4));
         c.rangedHitTile = symbols[SYM_HIT_FLASH];
         c.rangedMissTile = symbols[SYM_MISS_FLASH];
         it.it += 4;

@@ -158,7 +158,7 @@ std::string ConfigZephel::addLayers(const char* renderPath, const char* gamePath
 std::string ConfigZephel::buildTables()
 {
     // The two conversation slots.
-    UCell* slots = ur_push(thread_, UT_BLOCK);
+    UCell* slots = ur_push(thread_, UT_UNSET);
     UDataBuffer* blk = ur_makeBlockCell(thread_, UT_BLOCK, 2, slots);
     if (!blk) {
         zephel_reset(thread_);
@@ -427,9 +427,7 @@ std::string ConfigZephel::defineNatives()
     return std::string();
 }
 
-// Writes what a failed evaluation left in cell 0 to standard error, when it
-// is an error.
-static void reportThrown(UThread* ut)
+void configReportThrown(UThread* ut)
 {
     const UCell* thrown = ut->stack.ptr.cell;
     if (!ur_is(thrown, UT_ERROR))
@@ -459,7 +457,7 @@ std::string ConfigZephel::vendors(bool runScript)
         int32_t slot = ut->stack.used;
         UCell* res = ur_push(ut, UT_UNSET);
         if (!zephel_doBlock(ut, &blk, res)) {
-            reportThrown(ut);
+            configReportThrown(ut);
             zephel_reset(ut);
             return "Vendors script error";
         }

@@ -115,6 +115,16 @@ private:
     bool ownsEnvironment_ = true;
 };
 
+// Number i of a coord cell of a record; 0 past the numbers it holds.
+inline int16_t confNum(const UCell* c, int i)
+{
+    return (i < c->coord.len && i < UR_COORD_MAX) ? c->coord.n[i] : 0;
+}
+
+// Writes what a failed evaluation left in cell 0 to standard error, when it
+// is an error.
+void configReportThrown(UThread* ut);
+
 // The ConfigZephel behind a Config.
 inline ConfigZephel* configZephel(Config* c) { return static_cast<ConfigZephel*>(c); }
 inline const ConfigZephel* configZephel(const Config* c)

@@ -54,6 +54,29 @@ void walkDeep(UThread* ut, const UCell* value, Fn fn)
     }
 }
 
+// Record ids that must run from 0 without a gap or a repeat.
+class DenseIds {
+public:
+    // False for a negative id or one given before.
+    bool add(int id)
+    {
+        highest_ = std::max(highest_, id);
+        return id >= 0 && ids_.insert(id).second;
+    }
+    // The first id below the highest that is missing, or -1.
+    int missing() const
+    {
+        for (int id = 0; id <= highest_; ++id)
+            if (!ids_.count(id))
+                return id;
+        return -1;
+    }
+
+private:
+    std::set<int> ids_;
+    int highest_ = -1;
+};
+
 class Linter {
 public:
     explicit Linter(const LintInput& in) : in_(in), ut_(in.ut) {}
@@ -88,11 +111,12 @@ private:
         return true;
     }
 
-    // Records the first refusal; always false.
+    // Records the first refusal, at cell index of block blk; always false.
     bool fail(const char* trap, UIndex blk, int32_t index, const char* fmt, ...)
         __attribute__((format(printf, 5, 6)));
     bool failAt(const char* trap, const Block& b, int32_t i, const char* fmt, ...)
         __attribute__((format(printf, 5, 6)));
+    bool failV(const char* trap, UIndex blk, int32_t index, const char* fmt, va_list args);
     std::string where(UIndex blk, int32_t index) const;
 
     const char* name(UAtom a) const { return ur_atomCStr(ut_, a); }
@@ -131,29 +155,31 @@ std::string Linter::where(UIndex blk, int32_t index) const
     return line ? in_.source + ":" + std::to_string(line) : in_.source;
 }
 
+bool Linter::failV(const char* trap, UIndex blk, int32_t index, const char* fmt, va_list args)
+{
+    if (error_.empty()) {
+        char msg[512];
+        std::vsnprintf(msg, sizeof msg, fmt, args);
+        error_ = where(blk, index) + ": " + trap + ": " + msg;
+    }
+    return false;
+}
+
 bool Linter::fail(const char* trap, UIndex blk, int32_t index, const char* fmt, ...)
 {
-    if (!error_.empty())
-        return false;
-    char msg[512];
     va_list args;
     va_start(args, fmt);
-    std::vsnprintf(msg, sizeof msg, fmt, args);
+    failV(trap, blk, index, fmt, args);
     va_end(args);
-    error_ = where(blk, index) + ": " + trap + ": " + msg;
     return false;
 }
 
 bool Linter::failAt(const char* trap, const Block& b, int32_t i, const char* fmt, ...)
 {
-    if (!error_.empty())
-        return false;
-    char msg[512];
     va_list args;
     va_start(args, fmt);
-    std::vsnprintf(msg, sizeof msg, fmt, args);
+    failV(trap, b.buf, b.start + i, fmt, args);
     va_end(args);
-    error_ = where(b.buf, b.start + i) + ": " + trap + ": " + msg;
     return false;
 }
 
@@ -326,29 +352,27 @@ bool Linter::creatures()
     Block b;
     if (!block(CONF_CREATURES, &b))
         return true;
-    std::set<int> ids;
-    int highest = -1;
+    DenseIds ids;
     int32_t i = 0;
     while (b.size() - i >= 4) {
         const UCell* r = b.at(i);
         if (!isCoord(r) || !ur_is(r + 1, UT_STRING) || !isWord(r + 2) || !isCoord(r + 3))
             return failAt("T9", b, i, "a creature is coord, name string, tile word, coord");
         int id = num(r, 0);
-        if (id < 0 || !ids.insert(id).second)
+        if (!ids.add(id))
             return failAt("T9", b, i, "creature id %d is %s", id, id < 0 ? "negative" : "given twice");
         if (!tiles_.count(ur_atom(r + 2)))
             return failAt("T9", b, i, "creature %d: tile %s is not in the tile set", id,
                           name(ur_atom(r + 2)));
-        highest = std::max(highest, id);
         i += 4;
         if (b.size() - i >= 4 && !isCoord(b.at(i)))
             i += 4;
     }
     if (i != b.size())
         return failAt("T9", b, i, "the creatures end in a part of a record");
-    for (int id = 0; id <= highest; ++id)
-        if (!ids.count(id))
-            return failAt("T9", b, 0, "creature id %d is missing: ids run from 0 without a gap", id);
+    if (ids.missing() >= 0)
+        return failAt("T9", b, 0, "creature id %d is missing: ids run from 0 without a gap",
+                      ids.missing());
     return true;
 }
 
@@ -357,8 +381,7 @@ bool Linter::maps()
     Block b;
     if (!block(CONF_MAPS, &b))
         return true;
-    std::set<int> ids;
-    int highest = -1;
+    DenseIds ids;
     int32_t i = 0;
     while (i < b.size()) {
         const UCell* r = b.at(i);
@@ -371,10 +394,9 @@ bool Linter::maps()
             return failAt("T2", b, i, "a map record's file is followed by a coord of 6 numbers "
                           "and one of 4");
         int id = num(r + 1, 0), type = num(r + 1, 1);
-        if (id < 0 || id > 255 || !ids.insert(id).second)
+        if (id > 255 || !ids.add(id))
             return failAt("T9", b, i, "map id %d is %s", id,
                           (id < 0 || id > 255) ? "out of range 0 to 255" : "given twice");
-        highest = std::max(highest, id);
         i += 3;
         const UCell* v = b.at(i);
         int32_t left = b.size() - i;
@@ -415,9 +437,9 @@ bool Linter::maps()
                           "and moongates, a block or none each", id);
         i += 3;
     }
-    for (int id = 0; id <= highest; ++id)
-        if (!ids.count(id))
-            return failAt("T9", b, 0, "map id %d is missing: ids run from 0 without a gap", id);
+    if (ids.missing() >= 0)
+        return failAt("T9", b, 0, "map id %d is missing: ids run from 0 without a gap",
+                      ids.missing());
     return true;
 }
 

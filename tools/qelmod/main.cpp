@@ -161,7 +161,7 @@ int evaluate(UThread* ut, const std::string& source, const std::string& text,
 // The CONF chunk: the block [context] serialized.
 int serializeConf(UThread* ut, UIndex ctxN, const std::string& source, Bytes* out)
 {
-    UCell* blkC = ur_push(ut, UT_BLOCK);
+    UCell* blkC = ur_push(ut, UT_UNSET);
     UDataBuffer* blk = ur_makeBlockCell(ut, UT_BLOCK, 1, blkC);
     if (!blk)
         return refuseThrown(ut, source);

@@ -26,7 +26,7 @@ Bytes serialized(const std::string& text)
     UCell blk, res;
     UIndex n = ur_tokenize(ut, text.data(), text.data() + text.size(), &blk);
     Bytes out;
-    if (n && ur_serialize(ut, n, &res)) {
+    if (n && ur_holdBuffer(ut, n) >= 0 && ur_serialize(ut, n, &res)) {
         const UDataBuffer* b = ur_bufferSeries(ut, &res);
         out.assign(b->ptr.b, b->ptr.b + b->used);
     }
