@@ -25,7 +25,7 @@
 #include "data/config_types.h"
 #include "data/module.h"
 #include "data/saveids.h"
-#include "script/ur.h"
+#include "script/core/ur.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -18,7 +18,7 @@
 #define DATA_CONFIG_BUILDERS_H
 
 #include "data/config_types.h"
-#include "script/zephel.h"
+#include "script/lang/zephel.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -18,9 +18,9 @@
 #include "data/settings.h"
 #include "data/vnfile.h"
 #include "platform/error.h"
-#include "script/ur_serialize.h"
-#include "script/ur_string.h"
-#include "script/ur_tokenize.h"
+#include "script/core/ur_serialize.h"
+#include "script/core/ur_string.h"
+#include "script/core/ur_tokenize.h"
 
 #include <strings.h>
 

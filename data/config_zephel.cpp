@@ -14,8 +14,8 @@
 #include "data/services.h"
 #include "data/vnfile.h"
 #include "platform/error.h"
-#include "script/ur_serialize.h"
-#include "script/ur_string.h"
+#include "script/core/ur_serialize.h"
+#include "script/core/ur_string.h"
 
 #include <array>
 #include <cstdlib>
@@ -504,7 +504,7 @@ void configGuard(UThread* ut)
     UDataBuffer* ctx = ur_threadContext(ut);
     int i = ur_ctxLookup(ctx, ur_intern(ut, "open", 4));
     if (i >= 0 && ur_is(ctx->ptr.cell + i, UT_CFUNC)) {
-        UNativeFunc f = ur_cfunc(ctx->ptr.cell + i)->func;
+        UNativeFunc f = zephel_cfunc(ctx->ptr.cell + i)->func;
         if (f != guardedOpen) {
             plainOpen = f;
             zephel_overrideCFunc(ut, "open", guardedOpen);

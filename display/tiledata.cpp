@@ -1,6 +1,7 @@
 #include "display/tiledata.h"
 
 #include "data/config_builders.h"
+#include "display/gpu.h"
 #include "display/imagemgr.h"
 #include "display/tileanim.h"
 #include "display/tileset.h"
@@ -108,4 +109,6 @@ void tiledata_installConfigBuilders()
     configBuilders.tileId = tileId;
     configBuilders.newImageSet = newImageSet;
     configBuilders.newTileAnims = newTileAnims;
+    // Draw lists are made of the renderer's quads.
+    configBuilders.emitQuad = gpu_emitQuad;
 }

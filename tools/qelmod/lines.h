@@ -9,7 +9,7 @@
 #ifndef TOOLS_QELMOD_LINES_H
 #define TOOLS_QELMOD_LINES_H
 
-#include "script/ur.h"
+#include "script/core/ur.h"
 
 #include <string>
 #include <unordered_map>

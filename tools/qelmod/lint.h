@@ -6,7 +6,7 @@
 #ifndef TOOLS_QELMOD_LINT_H
 #define TOOLS_QELMOD_LINT_H
 
-#include "script/ur.h"
+#include "script/core/ur.h"
 #include "tools/qelmod/lines.h"
 
 #include <cstdint>

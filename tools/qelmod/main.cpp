@@ -11,10 +11,10 @@
 
 #include "data/cdi.h"
 #include "data/config_zephel.h"
-#include "script/ur_serialize.h"
-#include "script/ur_string.h"
-#include "script/ur_tokenize.h"
-#include "script/zephel.h"
+#include "script/core/ur_serialize.h"
+#include "script/core/ur_string.h"
+#include "script/core/ur_tokenize.h"
+#include "script/lang/zephel.h"
 #include "tools/qelmod/lines.h"
 #include "tools/qelmod/lint.h"
 #include "tools/qeltool/qeltool.h"
@@ -252,9 +252,9 @@ int main(int argc, char** argv)
     if (status)
         return status;
 
-    PackItem modi{0, false, {}, cdi_id('M', 'O', 'D', 'I'), manifest,
+    PackItem modi{{0, false, {}, cdi_id('M', 'O', 'D', 'I'), manifest},
                   stringTable({info.description, "", info.based, info.version})};
-    PackItem confItem{0, false, {}, cdi_id('C', 'O', 'N', 'F'), source, conf};
+    PackItem confItem{{0, false, {}, cdi_id('C', 'O', 'N', 'F'), source}, conf};
     items.insert(items.begin(), {modi, confItem});
     return packWrite(out, manifest, &items);
 }

@@ -3,8 +3,6 @@
 #include "tools/qeltool/qeltool.h"
 
 #include <cstdio>
-#include <string>
-#include <vector>
 
 static const char kUsage[] =
     "usage: qeltool COMMAND ARGS\n"
@@ -33,9 +31,6 @@ static const char kUsage[] =
     "Chunk ids: four characters (MODI), two letters and a number (MA:1,\n"
     "the number stored big-endian in bytes 2 and 3), or 0x and eight hex\n"
     "digits of the 32-bit word.\n";
-
-//----------------------------------------------------------------------------
-// Entry
 
 int main(int argc, char** argv)
 {

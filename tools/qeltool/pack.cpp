@@ -19,6 +19,8 @@ namespace {
 const uint32_t MODI = cdi_id('M', 'O', 'D', 'I');
 const uint32_t FNAM = cdi_id('F', 'N', 'A', 'M');
 
+using Item = PackItem;
+
 std::string directoryOf(const std::string& path)
 {
     size_t slash = path.rfind('/');
@@ -33,8 +35,8 @@ std::string trim(const std::string& s)
     return s.substr(a, s.find_last_not_of(" \t\r") - a + 1);
 }
 
-// One manifest line into an item; a message on failure.
-std::string parseLine(const std::string& line, const std::string& base, PackItem* item)
+// One manifest line into an entry; a message on failure.
+std::string parseLine(const std::string& line, const std::string& base, ManifestEntry* item)
 {
     std::istringstream in(line);
     std::string kind, key;
@@ -63,28 +65,20 @@ int packReadManifest(const std::string& manifest, std::vector<PackItem>* items,
     Bytes text;
     if (!readWhole(manifest, &text))
         return refuse("cannot read manifest %s", manifest.c_str());
-    std::istringstream in(std::string(text.begin(), text.end()));
-    std::string base = directoryOf(manifest);
-    std::string line;
-    for (int n = 1; std::getline(in, line); ++n) {
-        line = trim(line);
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::string kind = line.substr(0, line.find_first_of(" \t"));
-        if (other && kind != "chunk" && kind != "file") {
-            size_t rest = line.find_first_not_of(" \t", kind.size());
-            other->push_back({n, kind, rest == std::string::npos ? "" : line.substr(rest)});
-            continue;
-        }
-        PackItem item{n, false, {}, 0, {}, {}};
-        std::string err = parseLine(line, base, &item);
-        if (!err.empty())
-            return refuse("%s:%d: %s", manifest.c_str(), n, err.c_str());
+    std::vector<ManifestEntry> entries;
+    int n = 0;
+    std::string err = parseManifest(std::string(text.begin(), text.end()),
+                                    directoryOf(manifest), &entries, &n, other);
+    if (!err.empty())
+        return refuse("%s:%d: %s", manifest.c_str(), n, err.c_str());
+    for (const ManifestEntry& entry : entries) {
+        Item item{entry, {}};
         if (!readWhole(item.path, &item.data))
-            return refuse("%s:%d: cannot read %s", manifest.c_str(), n, item.path.c_str());
-        if (item.data.size() > 0xFFFFFFFFu)
-            return refuse("%s:%d: %s is too big for a chunk", manifest.c_str(), n,
+            return refuse("%s:%d: cannot read %s", manifest.c_str(), item.line,
                           item.path.c_str());
+        if (item.data.size() > 0xFFFFFFFFu)
+            return refuse("%s:%d: %s is too big for a chunk", manifest.c_str(),
+                          item.line, item.path.c_str());
         items->push_back(std::move(item));
     }
     return 0;
@@ -94,7 +88,7 @@ namespace {
 
 // The module layer refuses module information that is not a form-1 string
 // table of at least four strings.
-int checkModi(const std::string& manifest, const PackItem& item)
+int checkModi(const std::string& manifest, const Item& item)
 {
     CDIStringTable view;
     if (!cdi_initStringTable(&view, item.data.data(), uint32_t(item.data.size())) ||
@@ -105,15 +99,15 @@ int checkModi(const std::string& manifest, const PackItem& item)
 }
 
 // Gives the named files their ids and builds the file-name table.
-int nameFiles(const std::string& manifest, std::vector<PackItem>* items, bool extension,
+int nameFiles(const std::string& manifest, std::vector<Item>* items, bool extension,
               Bytes* fnam)
 {
     // Byte 2 of an id holds the index's high byte, with 0x20 set in an
     // extension; larger indexes would share ids.
     const uint32_t limit = extension ? 0x2000 : 0x10000;
-    std::vector<const PackItem*> named;
+    std::vector<const Item*> named;
     std::set<std::string> seen;
-    for (PackItem& it : *items) {
+    for (Item& it : *items) {
         if (!it.named)
             continue;
         if (named.size() >= limit)
@@ -131,7 +125,7 @@ int nameFiles(const std::string& manifest, std::vector<PackItem>* items, bool ex
     size_t n = named.size();
     *fnam = {1, uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
     Bytes area;
-    for (const PackItem* it : named) {
+    for (const Item* it : named) {
         // Offsets are 16-bit.
         if (area.size() > 0xFFFF)
             return refuse("%s:%d: the file-name table passes 64 KiB", manifest.c_str(),
@@ -145,13 +139,13 @@ int nameFiles(const std::string& manifest, std::vector<PackItem>* items, bool ex
     return 0;
 }
 
-int checkUniqueIds(const std::string& manifest, const std::vector<PackItem>& items,
+int checkUniqueIds(const std::string& manifest, const std::vector<Item>& items,
                    bool withFnam)
 {
     std::set<uint32_t> ids;
     if (withFnam)
         ids.insert(FNAM);
-    for (const PackItem& it : items)
+    for (const Item& it : items)
         if (!ids.insert(it.id).second)
             return refuse("%s:%d: chunk id %s given twice%s", manifest.c_str(), it.line,
                           formatChunkId(it.id).c_str(),
@@ -165,7 +159,7 @@ void put32(Bytes& b, uint32_t v)
         b.push_back(uint8_t(v >> (8 * k)));
 }
 
-int writePackage(const std::string& out, const std::vector<PackItem>& items,
+int writePackage(const std::string& out, const std::vector<Item>& items,
                  const Bytes& fnam)
 {
     Bytes pak(16);
@@ -181,7 +175,7 @@ int writePackage(const std::string& out, const std::vector<PackItem>& items,
         return true;
     };
     bool ok = true;
-    for (const PackItem& it : items)
+    for (const Item& it : items)
         ok = ok && add(it.id, it.data);
     if (!fnam.empty())
         ok = ok && add(FNAM, fnam);
@@ -200,12 +194,39 @@ int writePackage(const std::string& out, const std::vector<PackItem>& items,
 
 } // namespace
 
+std::string parseManifest(const std::string& text, const std::string& base,
+                          std::vector<ManifestEntry>* entries, int* line,
+                          std::vector<ManifestLine>* other)
+{
+    std::istringstream in(text);
+    std::string s;
+    for (int n = 1; std::getline(in, s); ++n) {
+        s = trim(s);
+        if (s.empty() || s[0] == '#')
+            continue;
+        std::string kind = s.substr(0, s.find_first_of(" \t"));
+        if (other && kind != "chunk" && kind != "file") {
+            size_t rest = s.find_first_not_of(" \t", kind.size());
+            other->push_back({n, kind, rest == std::string::npos ? "" : s.substr(rest)});
+            continue;
+        }
+        ManifestEntry entry{n, false, {}, 0, {}};
+        std::string err = parseLine(s, base, &entry);
+        if (!err.empty()) {
+            *line = n;
+            return err;
+        }
+        entries->push_back(std::move(entry));
+    }
+    return std::string();
+}
+
 int packWrite(const std::string& out, const std::string& manifest,
               std::vector<PackItem>* packItems)
 {
-    std::vector<PackItem>& items = *packItems;
+    std::vector<Item>& items = *packItems;
     bool extension = false;
-    for (const PackItem& it : items)
+    for (const Item& it : items)
         if (!it.named && it.id == MODI) {
             if (checkModi(manifest, it))
                 return 1;

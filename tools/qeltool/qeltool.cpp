@@ -1,5 +1,4 @@
-// qeltool: the helpers that the commands share, and that other tools
-// writing packages use too.
+// qeltool: the helpers that the commands share.
 
 #include "tools/qeltool/qeltool.h"
 

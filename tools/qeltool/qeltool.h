@@ -29,14 +29,13 @@ std::string formatChunkId(uint32_t id);
 // string 2.
 bool modiMarksExtension(const uint8_t* modi, uint32_t size);
 
-// One chunk or named file of a package being written.
-struct PackItem {
-    int line;           // of the manifest
+// One line of a package manifest: a chunk with its id, or a named file.
+struct ManifestEntry {
+    int line;
     bool named;
     std::string name;   // named files
-    uint32_t id;        // chunks; named files get theirs when written
-    std::string path;
-    Bytes data;
+    uint32_t id;        // chunks; named files get theirs later
+    std::string path;   // relative ones joined to the manifest's folder
 };
 
 // A manifest line of another kind than chunk and file, for tools whose
@@ -47,9 +46,20 @@ struct ManifestLine {
     std::string rest;
 };
 
-// Reads a manifest's chunk and file lines with their data.  Lines of other
-// kinds go to other, or are refused when other is null.  0, or 1 after a
-// refusal.
+// The entries of a manifest's text, paths relative to base; on failure the
+// message about the first bad line, whose number goes to *line.  Lines of
+// other kinds go to other, or are refused when other is null.
+std::string parseManifest(const std::string& text, const std::string& base,
+                          std::vector<ManifestEntry>* entries, int* line,
+                          std::vector<ManifestLine>* other = nullptr);
+
+// One chunk or named file of a package being written, with its bytes.
+struct PackItem : ManifestEntry {
+    Bytes data;
+};
+
+// Reads a manifest's chunk and file lines with their data, as parseManifest
+// does.  0, or 1 after a refusal.
 int packReadManifest(const std::string& manifest, std::vector<PackItem>* items,
                      std::vector<ManifestLine>* other);
 // Writes a package of the items in their order: the module information

@@ -140,7 +140,17 @@ TEST_F(DisplayTest, DrawLists)
 
     EXPECT_FALSE(config->newDrawList(sym("flat"), &count));      // a zero size
     EXPECT_FALSE(config->newDrawList(sym("nosuch"), &count));
-    configBuilders.emitQuad = nullptr;
+
+    // With the renderer's own quads: the first vertex is the rectangle's
+    // corner with the texture's left and bottom.
+    tiledata_installConfigBuilders();
+    list = config->newDrawList(sym("borders"), &count);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(5.0f, list[0]);
+    EXPECT_EQ(385.0f, list[1]);
+    EXPECT_EQ(0.5f / 256, list[3]);
+    EXPECT_EQ(9.5f / 256, list[4]);
+    std::free(list);
     configBuilders.displaySize = nullptr;
 }
 

@@ -7,8 +7,8 @@
 
 #include "data/settings.h"
 #include "game/map.h"
-#include "script/ur_serialize.h"
-#include "script/ur_tokenize.h"
+#include "script/core/ur_serialize.h"
+#include "script/core/ur_tokenize.h"
 
 #include <cstdlib>
 #include <cstring>
