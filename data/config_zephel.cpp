@@ -246,7 +246,8 @@ const char* ConfigZephel::readConf(const uint8_t* data, size_t size)
     root = ut->stack.ptr.cell + slot;
     UBlockIt it;
     ur_blockIt(ut, &it, root);
-    if (it.it == it.end || !ur_is(it.it, UT_CONTEXT) || ur_isShared(it.it->series.buf)) {
+    if (it.it == it.end || !ur_is(it.it, UT_CONTEXT) || ur_isShared(it.it->series.buf) ||
+        ur_buffer(it.it->series.buf)->type != UT_CONTEXT) {
         ut->stack.used = slot;
         return "Serialized CONF context not found";
     }
