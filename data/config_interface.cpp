@@ -417,7 +417,10 @@ bool templateOf(const char* format, va_list args, std::string* source,
             return false;
         }
         ++p;
-        *source += ' ';
+        // A lit-word or get-word mark stays on the placeholder; otherwise it
+        // stands apart from what precedes it.
+        if (!source->empty() && source->back() != '\'' && source->back() != ':')
+            *source += ' ';
         *source += kPlaceholder + std::to_string(out->size());
         *source += ' ';
         out->push_back(a);

@@ -17,8 +17,10 @@ public:
 
     uint32_t name = 0;              // string id of the dungeon's name
     uint8_t* rawMap = nullptr;      // levels x 64 bytes, owned; null until loaded
-    DungeonRoom* rooms = nullptr;   // roomCount records, owned by the map loader's code
-    CombatMap** roomMaps = nullptr; // roomCount combat maps, owned likewise
+    // The rooms and their combat maps, roomCount of each, owned; the room
+    // code that loads them also frees them (their classes come with it).
+    DungeonRoom* rooms = nullptr;
+    CombatMap** roomMaps = nullptr;
     uint32_t roomCount = 0;
     int32_t currentRoom = 0;
 };

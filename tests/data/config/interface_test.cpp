@@ -215,6 +215,11 @@ TEST_F(InterfaceTest, ScriptEvaluationTakesArgumentsAsValues)
         EXPECT_STREQ("weapons", config->symbolName(ur_atom(it.it)));
         EXPECT_STREQ(name, config->symbolName(ur_atom(it.it + 1)));
     }
+    // A quoted argument evaluates to its word.
+    UCell* quoted = config->scriptEvalArg("'%s", "Al]x");
+    ASSERT_TRUE(quoted);
+    EXPECT_TRUE(ur_is(quoted, UT_WORD));
+    EXPECT_STREQ("Al]x", config->symbolName(ur_atom(quoted)));
     UCell* set = config->scriptEvalArg("value? 'pwned");
     ASSERT_TRUE(set);
     EXPECT_TRUE(ur_is(set, UT_LOGIC) && !ur_logic(set));
