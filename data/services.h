@@ -59,7 +59,8 @@ void servicesFreeSearchPaths();
 // Random integers in [0, n): the generator's next unsigned 32-bit value
 // modulo n.  Both give 0 without drawing when n is below 2.  qel_random is
 // the game-rules generator (the random state of the configuration's script
-// thread): everything that decides game play draws from it.  qel_randomFx
+// thread; 0 while no configuration is loaded): everything that decides game
+// play draws from it.  qel_randomFx
 // is the effects generator (qel.randomFx): title animations and visual
 // effects draw from it, so that they never disturb the game-rules sequence.
 extern "C" int qel_random(int n);

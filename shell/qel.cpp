@@ -3,6 +3,7 @@
 // resource groups.
 #include "shell/qel.h"
 
+#include "data/config.h"
 #include "data/notify.h"
 #include "data/savegame.h"
 #include "data/settings.h"
@@ -138,9 +139,7 @@ static int frameDurationMs()
 // for), a new event handler and fresh random seeds.
 static void loadModule(const char* module, const char* soundtrack, bool withSound)
 {
-    (void) module;
-    (void) soundtrack;
-    shellMissing("the game configuration");
+    qel.config = configInit(module, soundtrack);
 
     ShellScreenHooks& screen = shellHooks.screen;
     if (screen.init) {
@@ -164,6 +163,7 @@ static void loadModule(const char* module, const char* soundtrack, bool withSoun
     qel.eventHandler = new EventHandler(timerIntervalMs(), frameDurationMs());
 
     uint32_t seed = seams_seed();
+    zephel_randomSeed(qel.config->zephelThread(), seed);
     well512_init(&qel.randomFx, seed);
 }
 
@@ -213,6 +213,7 @@ void servicesFreeGame()
     seams_setWindowInput(nullptr);
     if (shellHooks.screen.free)
         shellHooks.screen.free();
+    configFree(qel.config);
 }
 
 // ---- Stages ------------------------------------------------------------------

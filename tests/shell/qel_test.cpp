@@ -3,10 +3,13 @@
 // with the command-line overrides, the stage loop with the module reload,
 // the module browser's entry, and the random generators.
 
+#include "data/config.h"
 #include "data/notify.h"
 #include "data/settings.h"
 #include "data/vnfile.h"
 #include "display/event_allegro.h"
+#include "display/tiledata.h"
+#include "game/gamedata.h"
 #include "shell/controller.h"
 #include "shell/event.h"
 #include "shell/hooks.h"
@@ -172,7 +175,8 @@ protected:
     {
         writeFile(dir / "AVATAR.EXE", std::string("our stand-in for the game's program"));
         writeFile(dir / "run.keys", keys);
-        return run(args, "QEL_VIDEO=null QEL_CLOCK=virtual QEL_SEED=7 QEL_KEYS=" +
+        return run(args, "LOCALAPPDATA=" + quote(QEL_CONTENT_ROOT) +
+                             " QEL_VIDEO=null QEL_CLOCK=virtual QEL_SEED=7 QEL_KEYS=" +
                              quote(dir / "run.keys"));
     }
 };
@@ -300,7 +304,11 @@ public:
     static std::vector<std::string>* log;
     std::string name;
 
-    explicit StageController(std::string n) : name(std::move(n)) { log->push_back("new " + name); }
+    explicit StageController(std::string n) : name(std::move(n))
+    {
+        char title[64];
+        log->push_back("new " + name + " of " + qel.config->gameTitle(title, sizeof title));
+    }
     ~StageController() override { log->push_back("delete " + name); }
     bool keyPressed(int key) override
     {
@@ -327,6 +335,8 @@ protected:
     void SetUp() override
     {
         StageController::log = &log;
+        tiledata_installConfigBuilders();
+        gamedata_installConfigBuilders();
         writeFile(dir / "AVATAR.EXE", std::string("stand-in"));
         std::filesystem::create_directories(dir / "appdata/qel");
         shellHooks.stages.newIntro = [] { return (Controller*) new StageController("intro"); };
@@ -351,7 +361,7 @@ protected:
     {
         ScopedCwd cwd(dir.path());
         ScopedEnv appdata("APPDATA", (dir / "appdata").c_str());
-        ScopedEnv local("LOCALAPPDATA", (dir / "local").c_str());
+        ScopedEnv local("LOCALAPPDATA", QEL_CONTENT_ROOT);
         ScopedEnv video("QEL_VIDEO", "null");
         ScopedEnv clock("QEL_CLOCK", "virtual");
         ScopedEnv seed("QEL_SEED", "7");
@@ -408,8 +418,12 @@ TEST_F(Startup, OverridesReplaceTheSettingsRead)
 
 TEST_F(Startup, StagesReuseTheirControllersUntilTheModuleReloads)
 {
+    // A module of another name, chosen on the command line for the start
+    // only: the reload loads the settings' game.
+    std::filesystem::copy_file(std::string(QEL_CONTENT_ROOT) + "/qel/Varnel-IV.mod",
+                               dir / "Other-Game.mod");
     int timerInterval = 0;
-    runProgram({"-q", "-i"},
+    runProgram({"-q", "-i", "-m", "Other-Game"},
                "i\nwait 100\ng\nwait 100\nEscape\nwait 100\nx\nwait 100\nEscape\nwait 100\nx\n"
                "wait 100\nr\nwait 100\nq\nwait 100\nAlt-x\n",
                [&] {
@@ -418,21 +432,27 @@ TEST_F(Startup, StagesReuseTheirControllersUntilTheModuleReloads)
                    Well512State fx;
                    well512_init(&fx, 7);
                    EXPECT_EQ(qel.randomFx.state[15], fx.state[15]);
+                   // QEL_SEED seeds the game-rules generator too.
+                   Well512State rules;
+                   well512_init(&rules, 7);
+                   EXPECT_EQ(qel_random(1), 0);
+                   for (int n : {2, 1000, 7})
+                       EXPECT_EQ(qel_random(n), int(well512_genU32(&rules) % uint32_t(n)));
                    timerInterval = qel.eventHandler->timerInterval;
                    EXPECT_EQ(qel.eventHandler->frameDuration, 1000 / 24);
                });
     EXPECT_EQ(timerInterval, 1000 / 4);
     const std::vector<std::string> expect = {
         // --quiet: no sound at start; the skip-intro option starts the game.
-        "new game", "game i",
-        "new intro", "intro g",
-        "game \x1b", "new browser", "browser x",
+        "new game of Other Game", "game i",
+        "new intro of Other Game", "intro g",
+        "game \x1b", "new browser of Other Game", "browser x",
         "game \x1b", "browser x",      // the browser made once
         "game r",
         // The reload: controllers, sound and screen go; the sound starts
         // whatever --quiet said; the intro starts afresh.
         "delete game", "delete intro", "delete browser", "sound off",
-        "sound on", "new intro", "intro q",
+        "sound on", "new intro of Varnel IV", "intro q",
         "delete intro", "sound off",
     };
     EXPECT_EQ(log, expect);
