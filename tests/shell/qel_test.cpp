@@ -19,10 +19,9 @@
 
 #include "tests/data/settings_fixture.h"
 #include "tests/data/temp_dir.h"
+#include "tests/data/tool_run.h"
 
 #include <gtest/gtest.h>
-
-#include <sys/wait.h>
 
 #include <regex>
 #include <sstream>
@@ -131,53 +130,29 @@ TEST(Options, NamesPointIntoTheArgumentsAndTheLastOneCounts)
 
 // ---- The built program ------------------------------------------------------------
 
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string quote(const std::string& s)
-{
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-std::string text(const Bytes& b)
-{
-    return std::string(b.begin(), b.end());
-}
-
 class Program : public ::testing::Test {
 protected:
     TempDir dir;
 
-    // Runs qel in dir, without a display server or a terminal to read, with
-    // the user folders inside dir; a run that would block is cut off.
-    Outcome run(const std::vector<std::string>& args, const std::string& env = "")
+    // Runs qel in dir, without a display server, with the user folders
+    // inside dir; a run that would block is cut off.
+    ToolOutcome run(const std::vector<std::string>& args, const std::string& env = "")
     {
-        std::string cmd = "cd " + quote(dir.path()) + " && env -u DISPLAY -u WAYLAND_DISPLAY" +
-                          " HOME=" + quote(dir.path()) + " APPDATA=" + quote(dir / "appdata") +
-                          " LOCALAPPDATA=" + quote(dir / "local") + " " + env +
-                          " timeout 60 " + quote(QEL_PATH);
-        for (const std::string& a : args)
-            cmd += " " + quote(a);
-        cmd += " </dev/null >" + quote(dir / "stdout") + " 2>" + quote(dir / "stderr");
-        int st = std::system(cmd.c_str());
-        return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, text(readFile(dir / "stdout")),
-                text(readFile(dir / "stderr"))};
+        std::string prefix = "cd " + shellQuote(dir.path()) +
+                             " && env -u DISPLAY -u WAYLAND_DISPLAY HOME=" + shellQuote(dir.path()) +
+                             " APPDATA=" + shellQuote(dir / "appdata") + " LOCALAPPDATA=" +
+                             shellQuote(dir / "local") + " " + env + " timeout 60 ";
+        return runTool(QEL_PATH, args, dir, prefix);
     }
 
     // A run over a key script without a window, on the virtual clock.
-    Outcome runKeys(const std::string& keys, const std::vector<std::string>& args = {})
+    ToolOutcome runKeys(const std::string& keys, const std::vector<std::string>& args = {})
     {
         writeFile(dir / "AVATAR.EXE", std::string("our stand-in for the game's program"));
         writeFile(dir / "run.keys", keys);
-        return run(args, "LOCALAPPDATA=" + quote(QEL_CONTENT_ROOT) +
+        return run(args, "LOCALAPPDATA=" + shellQuote(QEL_CONTENT_ROOT) +
                              " QEL_VIDEO=null QEL_CLOCK=virtual QEL_SEED=7 QEL_KEYS=" +
-                             quote(dir / "run.keys"));
+                             shellQuote(dir / "run.keys"));
     }
 };
 
@@ -185,7 +160,7 @@ TEST_F(Program, HelpText)
 {
     for (const char* option : {"-h", "--help"}) {
         SCOPED_TRACE(option);
-        Outcome r = run({option});
+        ToolOutcome r = run({option});
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "");
         std::istringstream lines(r.out);
@@ -249,7 +224,7 @@ TEST_F(Program, RefusedArguments)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0]);
-        Outcome r = run(c.args);
+        ToolOutcome r = run(c.args);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err, "QEL Error: " + c.message + "\n");
@@ -259,7 +234,7 @@ TEST_F(Program, RefusedArguments)
 TEST_F(Program, MissingGameFiles)
 {
     // "--help" is the module's name here: an option's value is taken as it is.
-    Outcome r = run({"-m", "--help"});
+    ToolOutcome r = run({"-m", "--help"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err,
@@ -275,14 +250,14 @@ TEST_F(Program, RunsAKeyScriptToItsEndWithoutAWindow)
 {
     // A minute of game time and a paused stretch pass on the virtual clock;
     // every key reaches the loop (the verbose key trace shows it).
-    Outcome r = runKeys("wait 60000\nPause\nwait 5000\nx\nPause\nAlt-v\n", {"--verbose"});
+    ToolOutcome r = runKeys("wait 60000\nPause\nwait 5000\nx\nPause\nAlt-v\n", {"--verbose"});
     EXPECT_EQ(r.status, 0) << r.err;
     for (const char* trace : {"unicode = 0, sym = 93, mod = 0; translated = 328",
                               "unicode = 120, sym = 24, mod = 0; translated = 120",
                               "unicode = 118, sym = 22, mod = 4; translated = 246"})
         EXPECT_NE(r.out.find(std::string("key event: ") + trace), std::string::npos) << r.out;
 
-    Outcome quit = runKeys("a\nAlt-x\nwait 100\nb\n", {"-v"});
+    ToolOutcome quit = runKeys("a\nAlt-x\nwait 100\nb\n", {"-v"});
     EXPECT_EQ(quit.status, 0) << quit.err;
     EXPECT_NE(quit.out.find("translated = 248"), std::string::npos);
     EXPECT_EQ(quit.out.find("translated = 98"), std::string::npos);     // after the quit
@@ -290,7 +265,7 @@ TEST_F(Program, RunsAKeyScriptToItsEndWithoutAWindow)
 
 TEST_F(Program, RefusesABadKeyScriptBeforeStarting)
 {
-    Outcome r = runKeys("a\nwait soon\n");
+    ToolOutcome r = runKeys("a\nwait soon\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("key script line 2: wait needs milliseconds: \"wait soon\""),
               std::string::npos) << r.err;
