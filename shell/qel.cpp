@@ -148,8 +148,7 @@ static void loadModule(const char* module, const char* soundtrack, bool withSoun
     } else if (seams_nullVideo()) {
         shellMissing("the screen layer");
     } else {
-        errorFatal("qel cannot open its window: the window and the screen layer "
-                   "are not built yet.");
+        errorFatal("qel cannot open its window: the screen layer is not built yet.");
     }
     if (screen.initTileSymbols)
         screen.initTileSymbols();
