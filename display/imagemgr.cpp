@@ -262,20 +262,9 @@ ImageInfo* ImageMgr::load(ImageInfo* info)
                                   depth == 8 ? vgaPalette() : nullptr};
         image = loadImage(file, info->fileType, info->width, info->height, depth, &palettes);
         vnfclose(file);
-        if (image) {
-            if (info->width == -1) {
-                info->width = int16_t(image->width());
-                info->height = int16_t(image->height());
-            }
-            if (info->tiles > 1 && !info->tileTexCoords)
-                info->tileTexCoords = tileStripCoords(info->tiles, image->width(),
-                                                      image->height());
-            for (unsigned i = 0; i < info->subImageCount; ++i)
-                clipSubImage(info->subImages[i], image->width(), image->height(), info);
-            if (!applyFixup(info, image)) {
-                delete image;
-                image = nullptr;
-            }
+        if (image && !prepare(info, image)) {
+            delete image;
+            image = nullptr;
         }
     }
     if (!image) {
@@ -285,6 +274,19 @@ ImageInfo* ImageMgr::load(ImageInfo* info)
     info->resGroup = qel.resGroup;
     info->image = image;
     return info;
+}
+
+bool ImageMgr::prepare(ImageInfo* info, Image* image)
+{
+    if (info->width == -1) {
+        info->width = int16_t(image->width());
+        info->height = int16_t(image->height());
+    }
+    if (info->tiles > 1 && !info->tileTexCoords)
+        info->tileTexCoords = tileStripCoords(info->tiles, image->width(), image->height());
+    for (unsigned i = 0; i < info->subImageCount; ++i)
+        clipSubImage(info->subImages[i], image->width(), image->height(), info);
+    return applyFixup(info, image);
 }
 
 void ImageMgr::freeResourceGroup(uint16_t group)
@@ -474,6 +476,14 @@ void ImageMgr::fixupTileShadows(const ImageInfo* info, Image* image)
 
 Image* ImageMgr::buildAtlas(ImageInfo* info)
 {
+    AtlasSubImage cmds[IMAGEMGR_ATLAS_COMMANDS];
+    const int n = qel.config ? qel.config->atlasImages(UIndex(info->file), cmds,
+                                                        IMAGEMGR_ATLAS_COMMANDS) : 0;
+    return composeAtlas(info, cmds, n);
+}
+
+Image* ImageMgr::composeAtlas(ImageInfo* info, const AtlasSubImage* cmds, int n)
+{
     const int W = info->width, H = info->height;
     if (W < 1 || H < 1 || long(W) * H > LOADIMAGE_MAX_PIXELS) {
         errorWarning("Atlas size %d x %d is out of range", W, H);
@@ -483,10 +493,6 @@ Image* ImageMgr::buildAtlas(ImageInfo* info)
         errorWarning("Atlas \"%s\" is made of itself", describe(info));
         return nullptr;
     }
-    AtlasSubImage cmds[IMAGEMGR_ATLAS_COMMANDS];
-    const int n = qel.config ? qel.config->atlasImages(UIndex(info->file), cmds,
-                                                        IMAGEMGR_ATLAS_COMMANDS) : 0;
-
     building_.push_back(info);
     Image* atlas = Image::create(W, H);
     // Pixels that no command covers are transparent.

@@ -154,6 +154,15 @@ public:
 
     // Loads one picture: the entry, or null when its file cannot be opened.
     ImageInfo* load(ImageInfo* info);
+    // What load does with a decoded picture before it keeps it: takes the
+    // size from it when the set gives none, makes the tile coordinates,
+    // cuts the sub-images to it and applies the fix-up.  False when the
+    // fix-up refuses the picture.
+    bool prepare(ImageInfo* info, Image* image);
+    // The atlas picture of info made of these commands (its sub-images,
+    // coordinates and texture made anew); null when its size is unusable
+    // or it is being made already (it names itself).
+    Image* composeAtlas(ImageInfo* info, const AtlasSubImage* commands, int count);
     // Deletes the pictures (and atlas textures) loaded under the group; the
     // entries, sub-images and coordinates stay.
     void freeResourceGroup(uint16_t group);
