@@ -15,7 +15,7 @@
 
 uint16_t Tile::sym[TILE_NAME_COUNT];
 AnimList* Tile::framePool = nullptr;
-const uint8_t* Tile::contextOpacity = nullptr;
+const int32_t* Tile::contextOpacity = nullptr;
 
 // The tile names of Tile::sym, in runs between the two unnamed entries 46
 // and 51.

@@ -52,7 +52,7 @@ public:
     static AnimList* framePool;
     // The game context's opacity switch (sight blocked by opaque tiles);
     // null while no game runs.
-    static const uint8_t* contextOpacity;
+    static const int32_t* contextOpacity;
 
     uint16_t id = 0;            // index in the tile set
     uint16_t name = 0;          // name symbol

@@ -180,7 +180,7 @@ TEST_F(TileTest, NamesAndRules)
     // Opaque only while the game's opacity is on.
     const Tile* closed = tile("closed");
     EXPECT_FALSE(closed->isOpaque());
-    uint8_t opacity = 1;
+    int32_t opacity = 1;
     Tile::contextOpacity = &opacity;
     EXPECT_TRUE(closed->isOpaque());
     EXPECT_FALSE(tile("swim")->isOpaque());
