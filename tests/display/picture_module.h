@@ -119,12 +119,15 @@ protected:
     void SetUp() override
     {
         tiledata_installConfigBuilders();
-        // No maps or creatures in these modules: the world model's builders
-        // are never called, only looked for.
+        // The world model stays out of the display's tests: its maps are
+        // not built, and its creatures are a token that nothing opens.
         configBuilders.newMap = [](const ConfMapDef&, Tileset*) -> Map* { return nullptr; };
         configBuilders.deleteMap = [](Map*) {};
         configBuilders.mapLoaded = [](const Map*) { return true; };
-        configBuilders.newCreature = [](const ConfCreatureDef&) -> Creature* { return nullptr; };
+        configBuilders.newCreature = [](const ConfCreatureDef&) {
+            static char token;
+            return reinterpret_cast<Creature*>(&token);
+        };
         configBuilders.deleteCreature = [](Creature*) {};
         sst_init(&qel.searchPaths, 4, 32);
         sst_append(&qel.searchPaths, dir.path().c_str(), -1);
