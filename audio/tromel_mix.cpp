@@ -476,7 +476,7 @@ static void cmd_openStream(uint32_t id, uint16_t mode, FILE* file, uint32_t offs
                            uint32_t size)
 {
     AudioStream* s = streamRecord(id);
-    if (!s) {
+    if (!s || !file) {
         if (file)
             std::fclose(file);
         return;
