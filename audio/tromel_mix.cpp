@@ -707,39 +707,18 @@ int tromel_reserve(AudioBuffer* b, uint32_t frames)
     return 1;
 }
 
-static uint16_t get16(const uint8_t* p)
+// A field of a command, in the host's order.
+template <typename T>
+static T field(const uint8_t* p)
 {
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-
-static uint32_t get32(const uint8_t* p)
-{
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-static float getFloat(const uint8_t* p)
-{
-    float v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-static double getDouble(const uint8_t* p)
-{
-    double v;
-    std::memcpy(&v, p, 8);
+    T v;
+    std::memcpy(&v, p, sizeof v);
     return v;
 }
 
 static void* getPointer(const uint8_t* p)
 {
-    uint64_t v;
-    std::memcpy(&v, p, 8);
-    return reinterpret_cast<void*>(uintptr_t(v));
+    return reinterpret_cast<void*>(uintptr_t(field<uint64_t>(p)));
 }
 
 static void bufferLoaded(const uint8_t* m)
@@ -754,8 +733,8 @@ static void bufferLoaded(const uint8_t* m)
     b->samples = nullptr;
     stopSourcesOfFreedBuffers();
     b->samples = samples;
-    b->capacity = get32(m + 10);
-    b->frames = std::min(get32(m + 14), b->capacity);
+    b->capacity = field<uint32_t>(m + 10);
+    b->frames = std::min(field<uint32_t>(m + 14), b->capacity);
     b->rate = kRate;
     b->format = 3;
     b->channels = 2;
@@ -802,7 +781,7 @@ static void rangeCommand(uint8_t code, uint32_t first, uint32_t count, float val
 
 int tromel_execute(const uint8_t* m)
 {
-    const uint16_t count = get16(m + 2);
+    const uint16_t count = field<uint16_t>(m + 2);
     switch (m[0]) {
     case CMD_QUIT:
         return 0;
@@ -824,15 +803,15 @@ int tromel_execute(const uint8_t* m)
         break;
     case CMD_BUFFER_LOADED: bufferLoaded(m); break;
     case CMD_FREE_BUFFERS: freeBuffers(m[1], count); break;
-    case CMD_PLAY_SOURCE: cmd_playSource(m[1], get32(m + 4), count); break;
+    case CMD_PLAY_SOURCE: cmd_playSource(m[1], field<uint32_t>(m + 4), count); break;
     case CMD_OPEN_STREAM:
-        cmd_openStream(m[1], count, static_cast<FILE*>(getPointer(m + 4)), get32(m + 12),
-                       get32(m + 16));
+        cmd_openStream(m[1], count, static_cast<FILE*>(getPointer(m + 4)), field<uint32_t>(m + 12),
+                       field<uint32_t>(m + 16));
         break;
-    case CMD_PLAY_PART: cmd_playPart(m[1], count, getDouble(m + 4), getDouble(m + 12)); break;
+    case CMD_PLAY_PART: cmd_playPart(m[1], count, field<double>(m + 4), field<double>(m + 12)); break;
     default:
         if (m[0] >= CMD_START && m[0] <= CMD_END_TIME)
-            rangeCommand(m[0], m[1], count, getFloat(m + 4));
+            rangeCommand(m[0], m[1], count, field<float>(m + 4));
         break;                      // codes above 19 are ignored
     }
     return 1;
