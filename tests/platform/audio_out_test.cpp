@@ -125,28 +125,42 @@ TEST(AudioOut, WavCaptureWritesFloatFramesAndItsHeaderOnClose)
 TEST(AudioOut, SilentSinkDrainsInRealTimeWhileStarted)
 {
     std::unique_ptr<AudioOut> out(AudioOut::silent());
-    uint32_t size = 0, queued = 0;
-    ASSERT_EQ(0, bringUp(out.get(), &size));
+    uint32_t size = 0, queued = 0, after = 0;
+    ASSERT_EQ(0, out->open());
+    ASSERT_EQ(0, out->initialize(kWrite));
+    ASSERT_EQ(0, out->bufferSize(&size));
     EXPECT_EQ(3 * kWrite, size);
+    ASSERT_EQ(0, out->prefill());
     ASSERT_EQ(0, out->queued(&queued));
-    EXPECT_LE(queued, size);
-    EXPECT_GT(queued, size - kWrite);           // full after the prefill
+    EXPECT_EQ(size, queued);                    // full, and not draining before the start
 
-    // 40 ms take at least 1764 frames off.
+    // Started, 40 ms take at least 1764 frames off.
+    ASSERT_EQ(0, out->start());
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
     ASSERT_EQ(0, out->queued(&queued));
     EXPECT_LE(queued, size - 1764);
-    EXPECT_EQ(0, out->write(nullptr, kWrite));
-    uint32_t after = 0;
-    out->queued(&after);
-    EXPECT_GE(after + 100, queued + kWrite);    // the write is queued
 
-    // Stopped, it keeps what it holds.
+    // Stopped, it keeps what it holds, and a write adds to it.
     out->stop();
     out->queued(&queued);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     out->queued(&after);
     EXPECT_EQ(queued, after);
+    EXPECT_EQ(0, out->write(nullptr, kWrite));
+    out->queued(&after);
+    EXPECT_EQ(queued + kWrite, after);
+}
+
+// After bring-up: a back end that queues what is written (the silent
+// sink), told apart from one that never does, whatever the time taken.
+bool queuesWrites(AudioOut* out)
+{
+    uint32_t before = 0, after = 0;
+    out->stop();
+    out->queued(&before);
+    out->write(nullptr, kWrite);
+    out->queued(&after);
+    return after == before + kWrite;
 }
 
 TEST(AudioOut, FallbackGoesSilentWithOneWarningAtAnyStep)
@@ -155,13 +169,11 @@ TEST(AudioOut, FallbackGoesSilentWithOneWarningAtAnyStep)
         SCOPED_TRACE(failAt);
         FILE* diag = std::tmpfile();
         std::unique_ptr<AudioOut> out(AudioOut::fallback(new Failing(failAt), diag));
-        uint32_t size = 0, queued = 0;
+        uint32_t size = 0;
         EXPECT_EQ(0, bringUp(out.get(), &size));
         EXPECT_EQ(0, out->bufferSize(&size));
         EXPECT_EQ(3 * kWrite, size);            // the silent sink's, not the failed one's
-        EXPECT_EQ(0, out->queued(&queued));
-        EXPECT_GT(queued, 0u);                  // prefilled and draining: the silent sink
-        EXPECT_EQ(0, out->stop());
+        EXPECT_TRUE(queuesWrites(out.get()));
         EXPECT_EQ(0, out->start());
         EXPECT_EQ("Sound output: the sound device cannot be used (" + std::string(std::strerror(5)) +
                       "); the output is silent\n",
@@ -174,6 +186,7 @@ TEST(AudioOut, FallbackGoesSilentWithOneWarningAtAnyStep)
     uint32_t size = 0;
     EXPECT_EQ(0, bringUp(out.get(), &size));
     EXPECT_EQ(1u, size);
+    EXPECT_FALSE(queuesWrites(out.get()));
     EXPECT_EQ("", text(diag));
     std::fclose(diag);
 }
@@ -190,10 +203,9 @@ TEST(AudioOut, ChoiceByName)
     EXPECT_EQ(58u, readFile(wav).size());
 
     std::unique_ptr<AudioOut> silent(AudioOut::create("silent", diag));
-    uint32_t size = 0, queued = 0;
+    uint32_t size = 0;
     ASSERT_EQ(0, bringUp(silent.get(), &size));
-    silent->queued(&queued);
-    EXPECT_GT(queued, 0u);
+    EXPECT_TRUE(queuesWrites(silent.get()));
     EXPECT_EQ("", text(diag));
 
     // An unknown name is said once and the default taken (not opened here).
