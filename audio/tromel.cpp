@@ -221,8 +221,9 @@ const char* tromel_startupWith(int bufferLimit, int sourceLimit, int streamLimit
 const char* tromel_startup(int bufferLimit, int sourceLimit, int streamLimit,
                            int programLimit, const char*)
 {
+    // The diagnostic stream is standard error from the start-up on.
     return tromel_startupWith(bufferLimit, sourceLimit, streamLimit, programLimit,
-                              plat::AudioOut::create(_errStream.load()), true);
+                              plat::AudioOut::create(stderr), true);
 }
 
 void tromel_shutdown()
