@@ -14,15 +14,16 @@
 #include <cstdlib>
 #include <string>
 
-// libvorbisfile 1.3.7 leaks a list of serial numbers (8 bytes a link)
+// libvorbisfile 1.3.7 leaks what it has read of a link (its serial
+// numbers, its stream information and codebooks, up to tens of kilobytes)
 // when it fails to open a chained file whose later link is broken; the
-// reader is not ours to mend.  The library is built without frame
-// pointers, so the leak is known only by its module.  The engine's own
-// clearing of readers is checked by the audio tests, which run without
-// this.
+// reader is not ours to mend.  The libraries are built without frame
+// pointers, so the leaks are known only by the module that allocated
+// them.  The engine's own clearing of readers is checked by the audio
+// tests, which run without this.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libvorbisfile.so\n";
+    return "leak:libvorbisfile.so\nleak:libvorbis.so\n";
 }
 
 extern "C" const char* __lsan_default_options()
