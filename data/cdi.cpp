@@ -1,8 +1,8 @@
 #include "data/cdi.h"
+#include "platform/fs.h"
 
 #include <cstdlib>
 #include <cstring>
-#include <sys/types.h>
 
 //----------------------------------------------------------------------------
 // File access
@@ -13,18 +13,10 @@ static uint32_t readLE32(const uint8_t* p)
            uint32_t(p[3]) << 24;
 }
 
-// Length of an open file, or -1; the position is left undefined.
-static int64_t fileLength(FILE* file)
-{
-    if (fseeko(file, 0, SEEK_END) != 0)
-        return -1;
-    return ftello(file);
-}
-
 // True when [offset, offset + size) lies within the file.
 static bool withinFile(FILE* file, uint32_t offset, uint32_t size)
 {
-    int64_t length = fileLength(file);
+    int64_t length = plat::streamLength(file);
     return length >= 0 && int64_t(offset) + int64_t(size) <= length;
 }
 
@@ -37,7 +29,7 @@ static uint8_t* loadRange(FILE* file, uint32_t offset, uint32_t size)
     uint8_t* buf = static_cast<uint8_t*>(std::malloc(size ? size : 1));
     if (!buf)
         return nullptr;
-    if (fseeko(file, off_t(offset), SEEK_SET) != 0 ||
+    if (!plat::seekStream(file, offset) ||
         std::fread(buf, 1, size, file) != size) {
         std::free(buf);
         return nullptr;

@@ -1,4 +1,5 @@
 #include "data/lzw.h"
+#include "data/decodefile.h"
 
 #include <climits>
 #include <cstdlib>
@@ -217,10 +218,7 @@ int decompress_vn_memory(const uint8_t* data, long size, uint8_t** out)
 
 long getFilesize(FILE* file)
 {
-    std::fseek(file, 0, SEEK_END);
-    long size = std::ftell(file);
-    std::fseek(file, 0, SEEK_SET);
-    return size;
+    return decodeFileLength(file);
 }
 
 bool mightBeValidCompressedFile(FILE* file)
@@ -236,12 +234,5 @@ int decompress_vn_file(FILE* file, long size, uint8_t** out)
 {
     if (size <= 0 || !mightBeValidCompressedFile(file))
         return -1;
-    uint8_t* data = static_cast<uint8_t*>(std::malloc(size_t(size)));
-    if (!data)
-        return -1;
-    int result = -1;
-    if (std::fread(data, 1, size_t(size), file) == size_t(size))
-        result = decompress_vn_memory(data, size, out);
-    std::free(data);
-    return result;
+    return decodeFileBytes(file, size, out, decompress_vn_memory);
 }

@@ -1,4 +1,5 @@
 #include "data/rle.h"
+#include "data/decodefile.h"
 
 #include <climits>
 #include <cstdlib>
@@ -59,14 +60,5 @@ int rleDecompressMemory(const uint8_t* data, long size, uint8_t** out)
 
 int rleDecompressFile(FILE* file, long size, uint8_t** out)
 {
-    if (size <= 0)
-        return -1;
-    uint8_t* data = static_cast<uint8_t*>(std::malloc(size_t(size)));
-    if (!data)
-        return -1;
-    int result = -1;
-    if (std::fread(data, 1, size_t(size), file) == size_t(size))
-        result = rleDecompressMemory(data, size, out);
-    std::free(data);
-    return result;
+    return decodeFileBytes(file, size, out, rleDecompressMemory);
 }

@@ -2,8 +2,8 @@
 
 #include "data/notify.h"
 #include "data/path.h"
+#include "data/screen_names.h"
 #include "data/services.h"
-#include "display/screen_names.h"
 #include "platform/appdirs.h"
 #include "platform/atomicfile.h"
 #include "platform/error.h"

@@ -1,5 +1,7 @@
 #include "data/vzlzw.h"
 
+#include "data/decodefile.h"
+
 #include <cstdlib>
 #include <memory>
 
@@ -189,10 +191,7 @@ int lzw_decompress(const uint8_t* source, long sourceSize,
 
 long get_filesize(FILE* file)
 {
-    std::fseek(file, 0, SEEK_END);
-    long size = std::ftell(file);
-    std::fseek(file, 0, SEEK_SET);
-    return size;
+    return decodeFileLength(file);
 }
 
 uint8_t read1(FILE* file)

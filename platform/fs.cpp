@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <strings.h>
+#include <sys/types.h>
 #include <vector>
 
 namespace plat {
@@ -95,6 +96,18 @@ std::string canonicalPath(const char* path)
     std::string out = resolved;
     std::free(resolved);
     return out;
+}
+
+bool seekStream(FILE* file, int64_t offset)
+{
+    return fseeko(file, off_t(offset), SEEK_SET) == 0;
+}
+
+int64_t streamLength(FILE* file)
+{
+    if (fseeko(file, 0, SEEK_END) != 0)
+        return -1;
+    return int64_t(ftello(file));
 }
 
 } // namespace plat

@@ -1,7 +1,10 @@
-// File-system queries and directory creation.
+// File-system queries, directory creation and 64-bit positions in C
+// streams.
 #ifndef PLATFORM_FS_H
 #define PLATFORM_FS_H
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace plat {
@@ -33,6 +36,14 @@ std::string findFileNoCase(const std::string& base, const std::string& relative)
 // The absolute path without symbolic links, "." or ".." of an existing
 // entry; empty when it cannot be resolved.
 std::string canonicalPath(const char* path);
+
+// Positions a C stream offset bytes from the start of its file; false on
+// failure.  Offsets past 2 GiB work where long is 32 bits too.
+bool seekStream(FILE* file, int64_t offset);
+
+// The length of the file under a C stream, or -1; the stream's position is
+// left at the end.
+int64_t streamLength(FILE* file);
 
 } // namespace plat
 

@@ -273,4 +273,39 @@ void sleepMs(int64_t ms)
     while (nanosleep(&t, &t) != 0 && errno == EINTR) {}
 }
 
+//----------------------------------------------------------------------------
+// Calendar
+
+bool localCalendar(int64_t t, CalendarTime* out)
+{
+    time_t tt = (time_t) t;
+    struct tm tm;
+    tzset();
+    if (!localtime_r(&tt, &tm))
+        return false;
+    out->year = (long) tm.tm_year + 1900;
+    out->month = tm.tm_mon + 1;
+    out->day = tm.tm_mday;
+    out->hour = tm.tm_hour;
+    out->minute = tm.tm_min;
+    out->second = tm.tm_sec;
+    out->utcOffset = tm.tm_gmtoff;
+    return true;
+}
+
+double calendarSeconds(const CalendarTime& c, bool utc)
+{
+    struct tm tm = {};
+    tm.tm_year = (int) (c.year - 1900);
+    tm.tm_mon = c.month - 1;
+    tm.tm_mday = c.day;
+    tm.tm_hour = c.hour;
+    tm.tm_min = c.minute;
+    tm.tm_sec = c.second;
+    if (utc)
+        return (double) timegm(&tm);
+    tm.tm_isdst = -1;
+    return (double) mktime(&tm);
+}
+
 } // namespace plat

@@ -107,6 +107,28 @@ uint64_t cycleCount();
 // Sleeps for ms milliseconds (nothing for 0 or less).
 void sleepMs(int64_t ms);
 
+//----------------------------------------------------------------------------
+// Calendar of the local time zone (the process's TZ, daylight saving
+// included)
+
+struct CalendarTime {
+    long year;          // in full
+    int month;          // 1-12
+    int day;            // 1-31
+    int hour, minute, second;
+    long utcOffset;     // seconds east of UTC
+};
+
+// The local calendar time of t seconds since 1970-01-01 UTC; false when the
+// system cannot express it.
+bool localCalendar(int64_t t, CalendarTime* out);
+
+// Seconds since 1970-01-01 UTC of a calendar time: with utc the fields are
+// UTC (utcOffset ignored), else local time with the zone's daylight saving
+// of that date.  Fields out of range carry over (day 32 is the next
+// month's first); -1 when the local time cannot be expressed.
+double calendarSeconds(const CalendarTime& c, bool utc);
+
 } // namespace plat
 
 #endif

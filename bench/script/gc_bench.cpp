@@ -1,6 +1,6 @@
 // Collection time against the number of live buffers.
 
-#include "script/ur.h"
+#include "script/core/ur.h"
 
 #include <benchmark/benchmark.h>
 #include <vector>

@@ -1,8 +1,8 @@
 // Hash map inserts and selects with int! and string! keys.
 
-#include "script/ur.h"
-#include "script/ur_hashmap.h"
-#include "script/ur_string.h"
+#include "script/core/ur.h"
+#include "script/core/ur_hashmap.h"
+#include "script/core/ur_string.h"
 
 #include <benchmark/benchmark.h>
 #include <string>

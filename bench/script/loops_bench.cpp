@@ -1,6 +1,6 @@
 // Loop natives: cost per pass of a small body.
 
-#include "script/zephel.h"
+#include "script/lang/zephel.h"
 
 #include <benchmark/benchmark.h>
 #include <string>

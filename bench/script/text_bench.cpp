@@ -1,6 +1,6 @@
 // Number text against the C library, and decoding source text into strings.
-#include "script/ur_numtext.h"
-#include "script/ur_string.h"
+#include "script/core/ur_numtext.h"
+#include "script/core/ur_string.h"
 
 #include <benchmark/benchmark.h>
 

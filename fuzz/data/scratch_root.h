@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -52,6 +53,26 @@ inline const std::string& root(const char* prefix,
     sst_init(&qel.searchPaths, 4, 32);
     sst_append(&qel.searchPaths, folder().c_str(), -1);
     return folder();
+}
+
+// A folder of its own under /dev/shm (else /tmp) with the given prefix,
+// removed with everything in it when the run ends, for targets that lay
+// out a tree of files.
+inline const std::string& tree(const char* prefix)
+{
+    static std::string dir;
+    if (!dir.empty())
+        return dir;
+    const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    std::string tmpl = std::string(base) + "/" + prefix + "-XXXXXX";
+    if (!mkdtemp(tmpl.data()))
+        std::abort();
+    dir = tmpl;
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    });
+    return dir;
 }
 
 } // namespace scratch

@@ -3,11 +3,11 @@
 // construct's substitution plans.
 // What decompress or the URL encoder gives back must read back the same.
 
-#include "script/zephel.h"
-#include "script/zephel_construct.h"
-#include "script/zephel_encoding.h"
-#include "script/zephel_natives.h"
-#include "script/ur_string.h"
+#include "script/lang/zephel.h"
+#include "script/lang/zephel_construct.h"
+#include "script/lang/zephel_encoding.h"
+#include "script/lang/zephel_natives.h"
+#include "script/core/ur_string.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -8,9 +8,10 @@
 // that changes the input (n cuts it to n elements, text appends to it) and
 // runs the collector, so every rule meets moved, grown and shrunk input.
 
-#include "script/zephel.h"
-#include "script/ur_string.h"
-#include "script/ur_tokenize.h"
+#include "fuzz/script/fuzz_env.h"
+#include "script/lang/zephel.h"
+#include "script/core/ur_string.h"
+#include "script/core/ur_tokenize.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -33,15 +34,7 @@ static bool inputIsBlock;
 
 static void makeEnv()
 {
-    if (ut)
-        zephel_freeEnv(ut);
-    UEnvironmentParams par;
-    zephel_envParam(&par);
-    par.atomLimit = 65535;
-    par.atomNameBytes = 65536;
-    ut = zephel_makeEnv(&par);
-    if (!ut)
-        std::abort();
+    fuzzZephelEnv(&ut);
     UCell* c = zephel_evalUtf8(ut, (std::string("context [") + kHelpers + "]").c_str(), -1);
     if (!c || !ur_is(c, UT_CONTEXT))
         std::abort();
@@ -170,7 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1 || size > 8192)
         return 0;
-    if (!ut || ut->env->atomTable.used > 60000 || ut->env->atomNames.used > 56000)
+    if (!ut || fuzzAtomsNearlyFull(ut))
         makeEnv();
     zephel_reset(ut);
     int mode = data[0];
@@ -188,9 +181,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         inputN = input->series.buf;
         UIndex pos;
         if (ur_is(input, UT_BLOCK))
-            ur_parseBlock(ut, inputN, 0, -1, &pos, rules->series.buf, evalParen);
+            zephel_parseBlock(ut, inputN, 0, -1, &pos, rules->series.buf, evalParen);
         else
-            ur_parseString(ut, inputN, 0, -1, &pos, rules->series.buf, evalParen,
+            zephel_parseString(ut, inputN, 0, -1, &pos, rules->series.buf, evalParen,
                            mode & 8);
     }
     zephel_reset(ut);

@@ -1,9 +1,9 @@
 // Feeds arbitrary bytes to the string makers, the converters, case mapping,
 // search, the number and date scanners and the number printers, and checks
 // that every result stays inside its buffer and its input.
-#include "script/ur.h"
-#include "script/ur_numtext.h"
-#include "script/ur_string.h"
+#include "script/core/ur.h"
+#include "script/core/ur_numtext.h"
+#include "script/core/ur_string.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -2,9 +2,9 @@
 // Whatever tokenizes is molded, and the mold must tokenize again.
 
 #include "fuzz/script/fuzz_env.h"
-#include "script/ur.h"
-#include "script/ur_string.h"
-#include "script/ur_tokenize.h"
+#include "script/core/ur.h"
+#include "script/core/ur_string.h"
+#include "script/core/ur_tokenize.h"
 
 #include <cstdlib>
 

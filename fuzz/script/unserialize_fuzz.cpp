@@ -3,9 +3,9 @@
 // read again.
 
 #include "fuzz/script/fuzz_env.h"
-#include "script/ur.h"
-#include "script/ur_serialize.h"
-#include "script/ur_string.h"
+#include "script/core/ur.h"
+#include "script/core/ur_serialize.h"
+#include "script/core/ur_string.h"
 
 #include <cstdlib>
 

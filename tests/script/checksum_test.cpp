@@ -1,10 +1,13 @@
 // Checksums against published test vectors, checksums of files, and the
 // compress and decompress natives on large data.
 
-#include "script/zephel.h"
-#include "script/zephel_checksum.h"
-#include "script/zephel_natives.h"
-#include "script/ur_string.h"
+#include "script/lang/zephel.h"
+#include "script/lang/zephel_checksum.h"
+#include "script/core/ur_zlib.h"
+#include "script/lang/zephel_natives.h"
+#include "script/core/ur_string.h"
+
+#include "tests/script/eval_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -77,15 +80,8 @@ TEST(Checksum, CrcCheckValues)
               0x0376E6E7u);
 }
 
-class ChecksumNatives : public ::testing::Test {
+class ChecksumNatives : public ZephelEval {
 protected:
-    void SetUp() override
-    {
-        UEnvironmentParams par;
-        ut = zephel_makeEnv(zephel_envParam(&par));
-        ASSERT_TRUE(ut);
-    }
-    void TearDown() override { zephel_freeEnv(ut); }
 
     // A binary! of the bytes in a new stack cell.
     UCell* pushBinary(const std::vector<uint8_t>& bytes)
@@ -118,8 +114,6 @@ protected:
         EXPECT_TRUE(bytesOf(back) == data);
         ut->stack.used = used;
     }
-
-    UThread* ut = nullptr;
 };
 
 TEST_F(ChecksumNatives, CompressRoundTripsOneMebibyte)

@@ -442,7 +442,7 @@ TEST_F(Contexts, ContextWordsBlock)
 {
     UIndex ctxN = makeCtx({"p", "q"});
     UCell res;
-    ASSERT_TRUE(_contextWords(ut, ur_buffer(ctxN), ctxN, &res));
+    ASSERT_TRUE(ur_ctxWords(ut, ur_buffer(ctxN), ctxN, &res));
     const UDataBuffer* blk = ur_buffer(res.series.buf);
     ASSERT_EQ(blk->used, 2);
     EXPECT_EQ(blk->ptr.cell[1].word.atom, atom("q"));

@@ -3,7 +3,7 @@
 // failed allocation.
 
 #include "values_fixture.h"
-#include "script/ur_hashmap.h"
+#include "script/core/ur_hashmap.h"
 
 #include <functional>
 

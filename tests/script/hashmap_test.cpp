@@ -1,7 +1,7 @@
 // Hash maps: the map table, key hashes and the hash-map! datatype.
 
 #include "values_fixture.h"
-#include "script/ur_hashmap.h"
+#include "script/core/ur_hashmap.h"
 
 #include <map>
 

@@ -1,52 +1,31 @@
 // Natives meeting values in the environment's shared store: words bound
 // there cannot take values and series there cannot change.
 
-#include "script/zephel.h"
-#include "script/ur_string.h"
+#include "script/lang/zephel.h"
+#include "script/core/ur_string.h"
+#include "tests/script/eval_fixture.h"
 
 #include <gtest/gtest.h>
 #include <string>
 
-class SharedStore : public ::testing::Test {
+class SharedStore : public ZephelEval {
 protected:
     void SetUp() override
     {
-        UEnvironmentParams par;
-        ut = zephel_makeEnv(zephel_envParam(&par));
-        ASSERT_TRUE(ut);
+        ZephelEval::SetUp();
         ASSERT_EQ(eval("shared-blk: [1 2 3] shared-bin: #{01} shared-n: 5 "
                        "shared-body: [x] shared-ctx: make context! [k: 1] "
                        "true"), "true");
         ur_freezeEnv(ut);
     }
-    void TearDown() override { zephel_freeEnv(ut); }
 
-    // Evaluates text; the molded result, or "error: " and the message.
-    std::string eval(const char* text)
-    {
-        UCell* res = zephel_evalUtf8(ut, text, -1);
-        const UCell* c = res ? res : ut->stack.ptr.cell;
-        std::string out;
-        if (!res) {
-            const UDataBuffer* msg = ur_bufferEnv(ut, c->error.messageStr);
-            out = "error: " + std::string(msg->ptr.c, msg->used);
-        } else {
-            UDataBuffer str;
-            ur_strInit(&str, UR_ENC_UTF8, 0);
-            ur_toStr(ut, c, &str, 0);
-            out.assign(str.ptr.v ? str.ptr.c : "", str.used);
-            ur_arrFree(&str);
-        }
-        zephel_reset(ut);
-        return out;
-    }
-
-    UThread* ut = nullptr;
+    // Errors as their message alone.
+    std::string eval(const std::string& text) { return evalMessage(text); }
 };
 
 TEST_F(SharedStore, SharedSeriesCannotChange)
 {
-    const char* cases[][2] = {
+    const EvalCase cases[] = {
         {"map x shared-blk [x]", "error: map cannot modify shared series"},
         {"remove-each x shared-blk [true]",
          "error: Cannot modify block! in shared storage"},
@@ -59,8 +38,7 @@ TEST_F(SharedStore, SharedSeriesCannotChange)
         {"pick shared-blk 2", "2"},
         {"last shared-blk", "3"},
     };
-    for (auto& c : cases)
-        EXPECT_EQ(eval(c[0]), c[1]) << c[0];
+    expectResults(cases, true);
 }
 
 TEST_F(SharedStore, WordsBoundThereCannotTakeValues)

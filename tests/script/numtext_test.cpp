@@ -1,5 +1,5 @@
 // Number text: double and float forms, the scanners and caret escapes.
-#include "script/ur_numtext.h"
+#include "script/core/ur_numtext.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,12 @@
 // seeking, loading serialized data, and parse over input that parens change.
 // Each test works in a fresh temporary directory.
 
-#include "script/zephel.h"
-#include "script/zephel_natives.h"
-#include "script/ur_serialize.h"
-#include "script/ur_string.h"
+#include "script/lang/zephel.h"
+#include "script/lang/zephel_natives.h"
+#include "script/core/ur_serialize.h"
+#include "script/core/ur_string.h"
+#include "tests/script/eval_fixture.h"
+#include "tests/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -18,71 +20,13 @@
 #include <unistd.h>
 #include <vector>
 
-class PortFile : public ::testing::Test {
+class PortFile : public ZephelEval {
 protected:
     void SetUp() override
     {
-        char cwd[4096];
-        ASSERT_TRUE(getcwd(cwd, sizeof cwd));
-        oldDir = cwd;
-        std::string tmpl = ::testing::TempDir() + "zephel_port_XXXXXX";
-        ASSERT_TRUE(mkdtemp(&tmpl[0]));
-        dir = tmpl;
-        ASSERT_EQ(chdir(dir.c_str()), 0);
-        UEnvironmentParams par;
-        ut = zephel_makeEnv(zephel_envParam(&par));
-        ASSERT_TRUE(ut);
-    }
-
-    void TearDown() override
-    {
-        zephel_freeEnv(ut);
-        ASSERT_EQ(chdir(oldDir.c_str()), 0);
-        std::string cmd = "rm -rf '" + dir + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
-    }
-
-    // Evaluates text; the molded result, or "error: " and the error text.
-    std::string eval(const std::string& text)
-    {
-        UCell* res = zephel_evalUtf8(ut, text.data(), (int) text.size());
-        std::string out;
-        if (!res) {
-            out = "error: " + textOf(ut->stack.ptr.cell, false);
-            zephel_reset(ut);
-        } else {
-            out = textOf(res, true);
-        }
-        return out;
-    }
-
-    // The first line of the result of eval (an error without its trace).
-    std::string eval1(const std::string& text)
-    {
-        std::string s = eval(text);
-        return s.substr(0, s.find('\n'));
-    }
-
-    std::string textOf(const UCell* c, bool mold)
-    {
-        UDataBuffer str;
-        ur_strInit(&str, UR_ENC_UTF8, 0);
-        if (mold)
-            ur_toStr(ut, c, &str, 0);
-        else
-            ur_toText(ut, c, &str);
-        std::string s(str.ptr.v ? str.ptr.c : "", str.used);
-        ur_arrFree(&str);
-        return s;
-    }
-
-    // The value of a word of the thread context.
-    UCell* wordValue(const char* name)
-    {
-        UAtom a = ur_intern(ut, name, (int) strlen(name));
-        UDataBuffer* ctx = ur_threadContext(ut);
-        int i = ur_ctxLookup(ctx, a);
-        return (i < 0) ? nullptr : ctx->ptr.cell + i;
+        ASSERT_FALSE(dir.path().empty());
+        ASSERT_TRUE(inDir.entered());
+        ZephelEval::SetUp();
     }
 
     UDataBuffer* portOf(const char* name)
@@ -113,8 +57,8 @@ protected:
         return s;
     }
 
-    UThread* ut = nullptr;
-    std::string dir, oldDir;
+    TempDir dir;
+    WorkingDir inDir{dir.path()};
 };
 
 //----------------------------------------------------------------------------
@@ -422,7 +366,7 @@ protected:
         }
         UCell* rulesC = ur_pushCell(ut, r);
         UIndex pos;
-        int ok = ur_parseString(ut, parseInput, start, end, &pos,
+        int ok = zephel_parseString(ut, parseInput, start, end, &pos,
                                 rulesC->series.buf, changeInput, 0);
         std::string out = ok ? std::to_string(pos) + " of " +
                                std::to_string(ur_buffer(parseInput)->used)

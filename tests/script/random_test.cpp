@@ -1,7 +1,9 @@
 // The WELL512a generator against sequences computed independently from its
 // definition (a short Python program), and the per-thread states.
 
-#include "script/zephel.h"
+#include "script/lang/zephel.h"
+
+#include "tests/script/eval_fixture.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -75,17 +77,7 @@ TEST(Well512, AllZeroStateDrawsZero)
         EXPECT_EQ(well512_genU32(&st), 0u);
 }
 
-class ZephelRandom : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        UEnvironmentParams par;
-        ut = zephel_makeEnv(zephel_envParam(&par));
-        ASSERT_TRUE(ut);
-    }
-    void TearDown() override { zephel_freeEnv(ut); }
-    UThread* ut = nullptr;
-};
+using ZephelRandom = ZephelEval;
 
 TEST_F(ZephelRandom, ThreadStateIsTheHostsGenerator)
 {

@@ -3,6 +3,12 @@
 # standard error, then "-- status N --" for a non-zero exit status.  The
 # working directory is emptied first, so files a script makes never outlive
 # its run.
+#
+# On a mismatch the output goes to actual.out in the working directory and
+# a unified diff (expected, then actual) is printed.  After an intended
+# change, regenerate the expected files by running the tests with
+# QEL_REGENERATE set, and review the diff before committing:
+#   QEL_REGENERATE=1 ctest --test-dir build/test -R '^zep\.'
 file(REMOVE_RECURSE ${WORKDIR})
 file(MAKE_DIRECTORY ${WORKDIR})
 execute_process(
@@ -18,8 +24,22 @@ endif()
 if(NOT status EQUAL 0)
     string(APPEND actual "-- status ${status} --\n")
 endif()
+if(DEFINED ENV{QEL_REGENERATE} AND NOT "$ENV{QEL_REGENERATE}" STREQUAL "")
+    file(WRITE ${EXPECTED} "${actual}")
+    message(STATUS "regenerated ${EXPECTED}")
+    return()
+endif()
 file(READ ${EXPECTED} expected)
 if(NOT actual STREQUAL expected)
-    file(WRITE ${WORKDIR}/actual.out "${actual}")
-    message(FATAL_ERROR "output differs from ${EXPECTED}:\n${actual}")
+    set(actual_file ${WORKDIR}/actual.out)
+    file(WRITE ${actual_file} "${actual}")
+    find_program(DIFF diff)
+    if(DIFF)
+        # Printed as it is: message() would rewrap the lines.
+        execute_process(COMMAND ${DIFF} -u ${EXPECTED} ${actual_file})
+    else()
+        execute_process(COMMAND ${CMAKE_COMMAND} -E cat ${actual_file})
+    endif()
+    message(FATAL_ERROR "output differs from ${EXPECTED} "
+                        "(whole output in ${actual_file})")
 endif()

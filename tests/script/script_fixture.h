@@ -2,7 +2,7 @@
 #ifndef TESTS_SCRIPT_FIXTURE_H
 #define TESTS_SCRIPT_FIXTURE_H
 
-#include "script/ur.h"
+#include "script/core/ur.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,9 +1,9 @@
 // The serialized "ZEP2" form: golden bytes, round trips and hostile data.
 
 #include "script_fixture.h"
-#include "script/ur_serialize.h"
-#include "script/ur_tokenize.h"
-#include "script/zephel.h"
+#include "script/core/ur_serialize.h"
+#include "script/core/ur_tokenize.h"
+#include "script/lang/zephel.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 // The index sort: it orders what a consistent comparison orders, and with
 // any comparison whatever it only permutes the entries it was given.
 
-#include "script/zephel_sort.h"
+#include "script/lang/zephel_sort.h"
 
 #include <gtest/gtest.h>
 

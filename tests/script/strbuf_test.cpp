@@ -1,7 +1,7 @@
 // String buffers: creation from source text, conversions and appends.
 #include "text_env.h"
 
-#include "script/ur_numtext.h"
+#include "script/core/ur_numtext.h"
 
 #include <algorithm>
 #include <random>

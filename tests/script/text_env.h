@@ -3,8 +3,8 @@
 #ifndef TEXT_ENV_H
 #define TEXT_ENV_H
 
-#include "script/ur.h"
-#include "script/ur_string.h"
+#include "script/core/ur.h"
+#include "script/core/ur_string.h"
 
 #include <gtest/gtest.h>
 

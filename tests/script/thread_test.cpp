@@ -1,8 +1,8 @@
 // Script threads seen from the host: many threads at once, and freeing an
 // environment while its threads still run.
 
-#include "script/zephel.h"
-#include "script/ur_string.h"
+#include "script/lang/zephel.h"
+#include "script/core/ur_string.h"
 
 #include <gtest/gtest.h>
 #include <string>

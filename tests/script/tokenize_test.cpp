@@ -1,8 +1,8 @@
 // The tokenizer: every literal form, line flags and syntax errors.
 
 #include "script_fixture.h"
-#include "script/ur_string.h"
-#include "script/ur_tokenize.h"
+#include "script/core/ur_string.h"
+#include "script/core/ur_tokenize.h"
 
 #include <cmath>
 #include <string>
@@ -245,6 +245,25 @@ TEST_F(Tokenize, SyntaxErrors)
     for (const Case& c : cases) {
         EXPECT_EQ(types(c.text), std::string("error: ") + c.message) << c.text;
         EXPECT_EQ(ut->stack.ptr.cell->error.errorType, UR_ERR_SYNTAX) << c.text;
+    }
+}
+
+// '~' (126) is the last character of the source grammar, and 127 the first
+// one past it, as a token's first character and inside one.
+TEST_F(Tokenize, TheLastPrintableCharacterAndTheFirstPastIt)
+{
+    struct Case { const char* text; const char* result; };
+    const Case cases[] = {
+        {"~", "word!"},
+        {"a~b ~:", "word! set-word!"},
+        {"\x7F", "error: Unprintable/Non-ASCII Input 127 (line 1)"},
+        {"a\x7F", "error: Unprintable/Non-ASCII Input 127 (line 1)"},
+        {"a \n\x7F", "error: Unprintable/Non-ASCII Input 127 (line 2)"},
+        {"\x80", "error: Unprintable/Non-ASCII Input 128 (line 1)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(types(c.text), c.result);
     }
 }
 

@@ -4,8 +4,8 @@
 #define TESTS_SCRIPT_TYPES_FIXTURE_H
 
 #include "script_fixture.h"
-#include "script/ur_datatypes.h"
-#include "script/ur_string.h"
+#include "script/core/ur_datatypes.h"
+#include "script/core/ur_string.h"
 
 #include <cstring>
 #include <initializer_list>

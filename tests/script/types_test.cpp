@@ -1,124 +1,183 @@
-// The method records of the built-in datatypes and the dispatch rule: an
-// operation on two values runs the method of the larger datatype id.
+// The built-in datatypes through their method records, and the dispatch
+// rule: an operation on two values runs the method of the larger datatype
+// id.
 
 #include "types_fixture.h"
 
+#include <cstring>
 #include <vector>
 
-namespace {
-
-struct RecordSlots {
-    int id;
-    const char* name;
-    int (*make)(UThread*, const UCell*, UCell*);
-    int (*convert)(UThread*, const UCell*, UCell*);
-    int (*compare)(UThread*, const UCell*, const UCell*, int);
-    int (*operate)(UThread*, const UCell*, const UCell*, UCell*, int);
-    const UCell* (*select)(UThread*, const UCell*, const UCell*, UCell*);
-    void (*toString)(UThread*, const UCell*, UDataBuffer*, int);
-    void (*toText)(UThread*, const UCell*, UDataBuffer*, int);
-    void (*mark)(UThread*, UCell*);
-    void (*toShared)(UCell*);
-};
-
-const RecordSlots recordTable[] = {
-    {UT_UNSET, "unset!", unset_make, unset_make, unset_compare, unset_operate,
-     unset_select, unset_toString, unset_toString, unset_mark, unset_toShared},
-    {UT_DATATYPE, "datatype!", datatype_make, datatype_make, datatype_compare,
-     unset_operate, unset_select, datatype_toString, datatype_toString,
-     unset_mark, unset_toShared},
-    {UT_NONE, "none!", none_make, none_make, none_compare, unset_operate,
-     unset_select, none_toString, none_toString, unset_mark, unset_toShared},
-    {UT_LOGIC, "logic!", logic_make, logic_make, logic_compare, logic_operate,
-     unset_select, logic_toString, logic_toString, unset_mark, unset_toShared},
-    {UT_CHAR, "char!", char_make, char_make, int_compare, int_operate,
-     unset_select, char_toString, char_toText, unset_mark, unset_toShared},
-    {UT_INT, "int!", int_make, int_make, int_compare, int_operate,
-     unset_select, int_toString, int_toString, unset_mark, unset_toShared},
-    {UT_DOUBLE, "double!", decimal_make, decimal_make, decimal_compare,
-     decimal_operate, unset_select, decimal_toString, decimal_toString,
-     unset_mark, unset_toShared},
-    {UT_TIME, "time!", time_make, time_make, time_compare, decimal_operate,
-     unset_select, time_toString, time_toString, unset_mark, unset_toShared},
-    {UT_DATE, "date!", date_make, date_make, time_compare, date_operate,
-     unset_select, date_toString, date_toString, unset_mark, unset_toShared},
-    {UT_COORD, "coord!", coord_make, coord_make, coord_compare, coord_operate,
-     coord_select, coord_toString, coord_toString, unset_mark, unset_toShared},
-    {UT_VEC3, "vec3!", vec3_make, vec3_make, vec3_compare, vec3_operate,
-     vec3_select, vec3_toString, vec3_toString, unset_mark, unset_toShared},
-    {UT_WORD, "word!", word_make, word_make, word_compare, unset_operate,
-     unset_select, word_toString, word_toString, word_mark, word_toShared},
-    {UT_LITWORD, "lit-word!", litword_make, litword_make, word_compare,
-     unset_operate, unset_select, litword_toString, word_toString, word_mark,
-     word_toShared},
-    {UT_SETWORD, "set-word!", setword_make, setword_make, word_compare,
-     unset_operate, unset_select, setword_toString, word_toString, word_mark,
-     word_toShared},
-    {UT_GETWORD, "get-word!", getword_make, getword_make, word_compare,
-     unset_operate, unset_select, getword_toString, word_toString, word_mark,
-     word_toShared},
-    {UT_OPTION, "option!", unset_make, unset_make, word_compare, unset_operate,
-     unset_select, option_toString, option_toString, word_mark, word_toShared},
-    {UT_VECTOR, "vector!", vector_make, vector_convert, vector_compare,
-     unset_operate, vector_select, vector_toString, vector_toText,
-     binary_mark, binary_toShared},
-};
-
-} // namespace
-
+// A value of each built-in datatype that lives in one cell, with its two
+// text forms; make and convert from it give an equal value of the same
+// datatype, and only the datatypes with elements select by index.
 TEST_F(TypesTest, RecordsHoldTheirMethods)
 {
-    for (const RecordSlots& r : recordTable) {
-        SCOPED_TRACE(r.name);
-        const UTypeMethods* dt = ut->types[r.id];
-        ASSERT_TRUE(dt);
-        EXPECT_STREQ(dt->name, r.name);
-        EXPECT_STREQ(ur_atomCStr(ut, r.id), r.name);
-        EXPECT_EQ(dt->make, r.make);
-        EXPECT_EQ(dt->convert, r.convert);
-        EXPECT_EQ(dt->compare, r.compare);
-        EXPECT_EQ(dt->operate, r.operate);
-        EXPECT_EQ(dt->select, r.select);
-        EXPECT_EQ(dt->toString, r.toString);
-        EXPECT_EQ(dt->toText, r.toText);
-        EXPECT_EQ(dt->mark, r.mark);
-        EXPECT_EQ(dt->toShared, r.toShared);
-        if (r.id != UT_VECTOR) {
-            EXPECT_EQ(dt->copy, unset_copy);
-            EXPECT_EQ(dt->destroy, unset_destroy);
-            EXPECT_EQ(dt->markBuf, nullptr);
+    struct Case {
+        int id;
+        const char* name;
+        UCell sample;
+        const char* mold;
+        const char* form;
+        bool selects;
+    };
+    UCell a = charCell('a');
+    const Case cases[] = {
+        {UT_DATATYPE, "datatype!", datatypeCell({UT_INT}), "int!", "int!", false},
+        {UT_NONE, "none!", noneCell(), "none", "none", false},
+        {UT_LOGIC, "logic!", logicCell(1), "true", "true", false},
+        {UT_CHAR, "char!", a, "'a'", "a", false},
+        {UT_INT, "int!", intCell(-7), "-7", "-7", false},
+        {UT_DOUBLE, "double!", doubleCell(2.5), "2.5", "2.5", false},
+        {UT_TIME, "time!", realCell(90.0, UT_TIME), "0:01:30.0", "0:01:30.0", false},
+        {UT_COORD, "coord!", coordCell({3, -4}), "3,-4", "3,-4", true},
+        {UT_VEC3, "vec3!", vec3Cell(1, 2, 3), "1.0,2.0,3.0", "1.0,2.0,3.0", true},
+        {UT_WORD, "word!", wordCell("w"), "w", "w", false},
+        {UT_LITWORD, "lit-word!", wordCell("w", UT_LITWORD), "'w", "w", false},
+        {UT_SETWORD, "set-word!", wordCell("w", UT_SETWORD), "w:", "w", false},
+        {UT_GETWORD, "get-word!", wordCell("w", UT_GETWORD), ":w", "w", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(ut->types[c.id]);
+        EXPECT_STREQ(ut->types[c.id]->name, c.name);
+        EXPECT_STREQ(ur_atomCStr(ut, c.id), c.name);
+        EXPECT_EQ(mold(c.sample), c.mold);
+        EXPECT_EQ(form(c.sample), c.form);
+
+        // make datatype! gives the datatype of its spec.
+        UCell made;
+        ASSERT_TRUE(make(c.id, c.sample, &made)) << errorText();
+        EXPECT_EQ(ur_type(&made), c.id);
+        if (c.id == UT_DATATYPE) {
+            EXPECT_EQ(mold(made), "datatype!");
+        } else {
+            EXPECT_TRUE(ur_equal(ut, &made, &c.sample));
+            ASSERT_TRUE(ut->types[c.id]->convert(ut, &c.sample, &made)) << errorText();
+            EXPECT_TRUE(ur_equal(ut, &made, &c.sample));
         }
+
+        UCell sel = intCell(1), tmp;
+        ur_setId(ut->stack.ptr.cell, UT_UNSET);
+        const UCell* got = ut->types[c.id]->select(ut, &c.sample, &sel, &tmp);
+        if (c.selects) {
+            ASSERT_TRUE(got) << errorText();
+            EXPECT_EQ(mold(*got), c.id == UT_COORD ? "3" : "1.0");
+        } else {
+            EXPECT_EQ(got, nullptr);
+            EXPECT_EQ(errorText(), std::string("Select method is unset for type ") + c.name);
+        }
+
+        // A value that refers to no buffer is the same in shared storage,
+        // and copying gives the same cell.
+        UCell shared = c.sample;
+        ut->types[c.id]->toShared(&shared);
+        if (!ur_isWordType(c.id))
+            EXPECT_EQ(std::memcmp(&shared, &c.sample, sizeof shared), 0);
+        UCell copied;
+        ut->types[c.id]->copy(ut, &c.sample, &copied);
+        EXPECT_EQ(std::memcmp(&copied, &c.sample, sizeof copied), 0);
     }
+
+    // unset! and option! are made from nothing; option! words still print.
+    UCell res = intCell(5);
+    ASSERT_TRUE(make(UT_OPTION, intCell(3), &res));
+    EXPECT_EQ(ur_type(&res), UT_UNSET);
+    EXPECT_EQ(mold(wordCell("w", UT_OPTION)), "/w");
+    EXPECT_STREQ(ut->types[UT_OPTION]->name, "option!");
 }
 
+// Words keep the context they are bound to alive and take it to shared
+// storage; a vector keeps its buffer; no datatype of the value layer binds
+// or recycles on its own, and two ids have no datatype.
 TEST_F(TypesTest, EveryRecordHasNoRecycleAndTheDefaultBind)
 {
     EXPECT_EQ(ut->types[UT_TYPE07], nullptr);
     EXPECT_EQ(ut->types[UT_TYPE12], nullptr);
-    for (int id = 0; id < UT_BI_COUNT; ++id) {
-        const UTypeMethods* dt = ut->types[id];
-        if (!dt)
-            continue;
-        SCOPED_TRACE(dt->name);
-        EXPECT_EQ(dt->recycle, nullptr);
-        EXPECT_EQ(dt->bind, unset_bind);
+
+    UCell* ctxC = ur_push(ut, UT_NONE);
+    UIndex ctxN = ur_makeContext(ut, 4);
+    ASSERT_GT(ctxN, 0);
+    ur_initSeries(ctxC, UT_CONTEXT, ctxN);
+    UCell w = wordCell("w");
+    w.word.binding = UR_BIND_THREAD;
+    w.word.ctx = ctxN;
+    *ctxC = w;                  // only the word names the context now
+    UCell* vec = ur_push(ut, UT_NONE);
+    ASSERT_TRUE(ur_makeVectorCell(ut, UR_ATOM_I32, 4, vec));
+    UIndex vecN = vec->series.buf;
+    UCell loose;
+    ASSERT_TRUE(ur_makeVectorCell(ut, UR_ATOM_I32, 4, &loose));
+    ur_recycle(ut);
+    EXPECT_EQ(ur_buffer(ctxN)->type, UT_CONTEXT);
+    EXPECT_EQ(ur_buffer(vecN)->type, UT_VECTOR);
+    EXPECT_NE(ur_buffer(loose.series.buf)->type, UT_VECTOR);
+
+    ut->types[UT_WORD]->toShared(&w);
+    EXPECT_EQ(w.word.binding, UR_BIND_ENV);
+    EXPECT_EQ(w.word.ctx, -ctxN);
+    UCell v = *vec;
+    ut->types[UT_VECTOR]->toShared(&v);
+    EXPECT_EQ(v.series.buf, -vecN);
+
+    // Binding a block of every datatype changes only its words.
+    UCell* blk = pushBlock({intCell(1), noneCell(), coordCell({1, 2}), wordCell("w"),
+                            *vec, doubleCell(1.5)});
+    UDataBuffer* ctx = ur_buffer(ctxN);
+    ASSERT_GE(ur_ctxAddWordI(ctx, atom("w")), 0);
+    ur_ctxSort(ctx);
+    UDataBuffer* b = ur_bufferSeriesM(ut, blk);
+    std::vector<UCell> before(b->ptr.cell, b->ptr.cell + b->used);
+    ur_bind(ut, b, ur_buffer(ctxN), UR_BIND_THREAD);
+    b = ur_bufferSeriesM(ut, blk);
+    for (int32_t i = 0; i < b->used; ++i) {
+        SCOPED_TRACE(i);
+        if (ur_isWordType(ur_type(b->ptr.cell + i)))
+            EXPECT_EQ(b->ptr.cell[i].word.binding, UR_BIND_THREAD);
+        else
+            EXPECT_EQ(std::memcmp(b->ptr.cell + i, &before[i], sizeof(UCell)), 0);
     }
 }
 
+// Through its series methods a vector picks, pokes, grows, shrinks, turns
+// round and finds its elements, and copies into a buffer of its own.
 TEST_F(TypesTest, VectorSeriesSlots)
 {
     const USeriesTypeMethods* st = ur_seriesMethods(ut, UT_VECTOR);
-    EXPECT_EQ(st->dt.copy, vector_copy);
-    EXPECT_EQ(st->dt.destroy, ur_arrFree);
-    EXPECT_EQ(st->dt.markBuf, nullptr);
-    EXPECT_EQ(st->pick, vector_pick);
-    EXPECT_EQ(st->poke, vector_poke);
-    EXPECT_EQ(st->append, vector_append);
-    EXPECT_EQ(st->insert, vector_insert);
-    EXPECT_EQ(st->change, vector_change);
-    EXPECT_EQ(st->remove, vector_remove);
-    EXPECT_EQ(st->reverse, vector_reverse);
-    EXPECT_EQ(st->find, vector_find);
+    UCell* vec = ur_push(ut, UT_NONE);
+    ASSERT_TRUE(ur_makeVectorCell(ut, UR_ATOM_I32, 0, vec));
+    auto buf = [&] { return ur_bufferSeriesM(ut, vec); };
+    for (int n : {10, 20, 30}) {
+        UCell v = intCell(n);
+        ASSERT_TRUE(st->append(ut, buf(), &v));
+    }
+    UCell one = intCell(5);
+    ASSERT_TRUE(st->insert(ut, buf(), 0, &one, 1));
+    EXPECT_EQ(mold(*vec), "#[5 10 20 30]");
+    UCell got;
+    st->pick(buf(), 2, &got);
+    EXPECT_EQ(mold(got), "20");
+    UCell nine = intCell(9);
+    st->poke(buf(), 0, &nine);
+    EXPECT_EQ(mold(*vec), "#[9 10 20 30]");
+
+    USeriesSlice si;
+    UCell whole = *vec;
+    ASSERT_TRUE(ur_seriesSliceM(ut, &si, &whole));
+    UCell twenty = intCell(20);
+    EXPECT_EQ(st->find(ut, &si, &twenty, 0), 2);
+    st->reverse(&si);
+    EXPECT_EQ(mold(*vec), "#[30 20 10 9]");
+    UCell seven = intCell(7);
+    ASSERT_TRUE(st->change(ut, &si, &seven, 0));
+    EXPECT_EQ(mold(*vec), "#[7 20 10 9]");
+    ASSERT_TRUE(ur_seriesSliceM(ut, &si, &whole));
+    st->remove(ut, &si, 2);
+    EXPECT_EQ(mold(*vec), "#[10 9]");
+
+    UCell* copy = ur_push(ut, UT_NONE);
+    st->dt.copy(ut, vec, copy);
+    EXPECT_NE(copy->series.buf, vec->series.buf);
+    EXPECT_EQ(mold(*copy), "#[10 9]");
 }
 
 TEST_F(TypesTest, TwoOperandsRunTheLargerIdsMethodInTheirOwnOrder)

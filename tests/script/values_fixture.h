@@ -4,7 +4,7 @@
 #define TESTS_SCRIPT_VALUES_FIXTURE_H
 
 #include "script_fixture.h"
-#include "script/ur_string.h"
+#include "script/core/ur_string.h"
 
 #include <initializer_list>
 #include <string>

@@ -1,52 +1,15 @@
 // The language layer through its host interface: set-up, natives defined by
 // the host, evaluation limits, tracing and access requests.
 
-#include "script/zephel.h"
-#include "script/ur_string.h"
+#include "script/lang/zephel.h"
+#include "script/core/ur_string.h"
+#include "tests/script/eval_fixture.h"
 
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
-class Zephel : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        UEnvironmentParams par;
-        ut = zephel_makeEnv(zephel_envParam(&par));
-        ASSERT_TRUE(ut);
-    }
-    void TearDown() override { zephel_freeEnv(ut); }
-
-    // Evaluates text; the molded result, or "error: " and the error text.
-    std::string eval(const std::string& text)
-    {
-        UCell* res = zephel_evalUtf8(ut, text.data(), (int) text.size());
-        std::string out;
-        if (!res) {
-            out = "error: " + textOf(ut->stack.ptr.cell, false);
-            zephel_reset(ut);
-        } else {
-            out = textOf(res, true);
-        }
-        return out;
-    }
-
-    std::string textOf(const UCell* c, bool mold)
-    {
-        UDataBuffer str;
-        ur_strInit(&str, UR_ENC_UTF8, 0);
-        if (mold)
-            ur_toStr(ut, c, &str, 0);
-        else
-            ur_toText(ut, c, &str);
-        std::string s(str.ptr.v ? str.ptr.c : "", str.used);
-        ur_arrFree(&str);
-        return s;
-    }
-
-    UThread* ut = nullptr;
-};
+using Zephel = ZephelEval;
 
 TEST_F(Zephel, SetUpDefinesDatatypesAndEnvirons)
 {

@@ -19,14 +19,7 @@ namespace {
 const uint32_t MODI = cdi_id('M', 'O', 'D', 'I');
 const uint32_t FNAM = cdi_id('F', 'N', 'A', 'M');
 
-struct Item {
-    int line;
-    bool named;
-    std::string name;   // named files
-    uint32_t id;        // chunks; named files get theirs later
-    std::string path;
-    Bytes data;
-};
+using Item = PackItem;
 
 std::string directoryOf(const std::string& path)
 {
@@ -42,8 +35,8 @@ std::string trim(const std::string& s)
     return s.substr(a, s.find_last_not_of(" \t\r") - a + 1);
 }
 
-// One manifest line into an item; a message on failure.
-std::string parseLine(const std::string& line, const std::string& base, Item* item)
+// One manifest line into an entry; a message on failure.
+std::string parseLine(const std::string& line, const std::string& base, ManifestEntry* item)
 {
     std::istringstream in(line);
     std::string kind, key;
@@ -64,31 +57,34 @@ std::string parseLine(const std::string& line, const std::string& base, Item* it
     return std::string();
 }
 
-int readManifest(const std::string& manifest, std::vector<Item>* items)
+} // namespace
+
+int packReadManifest(const std::string& manifest, std::vector<PackItem>* items,
+                     std::vector<ManifestLine>* other)
 {
     Bytes text;
     if (!readWhole(manifest, &text))
         return refuse("cannot read manifest %s", manifest.c_str());
-    std::istringstream in(std::string(text.begin(), text.end()));
-    std::string base = directoryOf(manifest);
-    std::string line;
-    for (int n = 1; std::getline(in, line); ++n) {
-        line = trim(line);
-        if (line.empty() || line[0] == '#')
-            continue;
-        Item item{n, false, {}, 0, {}, {}};
-        std::string err = parseLine(line, base, &item);
-        if (!err.empty())
-            return refuse("%s:%d: %s", manifest.c_str(), n, err.c_str());
+    std::vector<ManifestEntry> entries;
+    int n = 0;
+    std::string err = parseManifest(std::string(text.begin(), text.end()),
+                                    directoryOf(manifest), &entries, &n, other);
+    if (!err.empty())
+        return refuse("%s:%d: %s", manifest.c_str(), n, err.c_str());
+    for (const ManifestEntry& entry : entries) {
+        Item item{entry, {}};
         if (!readWhole(item.path, &item.data))
-            return refuse("%s:%d: cannot read %s", manifest.c_str(), n, item.path.c_str());
-        if (item.data.size() > 0xFFFFFFFFu)
-            return refuse("%s:%d: %s is too big for a chunk", manifest.c_str(), n,
+            return refuse("%s:%d: cannot read %s", manifest.c_str(), item.line,
                           item.path.c_str());
+        if (item.data.size() > 0xFFFFFFFFu)
+            return refuse("%s:%d: %s is too big for a chunk", manifest.c_str(),
+                          item.line, item.path.c_str());
         items->push_back(std::move(item));
     }
     return 0;
 }
+
+namespace {
 
 // The module layer refuses module information that is not a form-1 string
 // table of at least four strings.
@@ -198,11 +194,37 @@ int writePackage(const std::string& out, const std::vector<Item>& items,
 
 } // namespace
 
-int cmdPack(const std::string& out, const std::string& manifest)
+std::string parseManifest(const std::string& text, const std::string& base,
+                          std::vector<ManifestEntry>* entries, int* line,
+                          std::vector<ManifestLine>* other)
 {
-    std::vector<Item> items;
-    if (readManifest(manifest, &items))
-        return 1;
+    std::istringstream in(text);
+    std::string s;
+    for (int n = 1; std::getline(in, s); ++n) {
+        s = trim(s);
+        if (s.empty() || s[0] == '#')
+            continue;
+        std::string kind = s.substr(0, s.find_first_of(" \t"));
+        if (other && kind != "chunk" && kind != "file") {
+            size_t rest = s.find_first_not_of(" \t", kind.size());
+            other->push_back({n, kind, rest == std::string::npos ? "" : s.substr(rest)});
+            continue;
+        }
+        ManifestEntry entry{n, false, {}, 0, {}};
+        std::string err = parseLine(s, base, &entry);
+        if (!err.empty()) {
+            *line = n;
+            return err;
+        }
+        entries->push_back(std::move(entry));
+    }
+    return std::string();
+}
+
+int packWrite(const std::string& out, const std::string& manifest,
+              std::vector<PackItem>* packItems)
+{
+    std::vector<Item>& items = *packItems;
     bool extension = false;
     for (const Item& it : items)
         if (!it.named && it.id == MODI) {
@@ -215,4 +237,12 @@ int cmdPack(const std::string& out, const std::string& manifest)
         checkUniqueIds(manifest, items, !fnam.empty()))
         return 1;
     return writePackage(out, items, fnam);
+}
+
+int cmdPack(const std::string& out, const std::string& manifest)
+{
+    std::vector<PackItem> items;
+    if (packReadManifest(manifest, &items, nullptr))
+        return 1;
+    return packWrite(out, manifest, &items);
 }

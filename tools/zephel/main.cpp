@@ -8,8 +8,8 @@
 // that nothing catches is written to standard error and the exit status is
 // 1; quit/return n exits with n; otherwise the status is 0.
 
-#include "script/zephel.h"
-#include "script/ur_string.h"
+#include "script/lang/zephel.h"
+#include "script/core/ur_string.h"
 
 #include <cstdio>
 #include <cstring>

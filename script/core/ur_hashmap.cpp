@@ -1,0 +1,791 @@
+// Hash maps: the map table, the key hash, and the hash-map! datatype.
+//
+// Entries go to their home slot, else to the first free one of seven odd
+// slots after it; when all seven are taken the table doubles.  Keys that
+// share a whole hash never separate by doubling, so doubling stops once
+// the table has four buckets for every entry, and an entry then takes any
+// free odd slot: crafted keys cost time, not unbounded memory.
+//
+// Index:
+//   Table storage
+//   Chains
+//   Table operations
+//   Key hash and key identity
+//   Keyed lookup
+//   hash-map! methods
+//   hash-map! operations
+//   Text forms
+
+#include "script/core/ur_hashmap.h"
+#include "script/core/ur_datatypes.h"
+#include "script/core/ur_string.h"
+
+#include <cstring>
+
+//----------------------------------------------------------------------------
+// Table storage
+
+// Largest bucket count: 2^26 buckets take 1.5 GB of slots.
+static const int32_t maxBuckets = 1 << 26;
+static const int32_t minBuckets = 8;
+
+// Overflow slots looked at after a home before the table doubles.
+static const int overflowWindow = 7;
+
+static int32_t bucketsFor(int64_t n)
+{
+    if (n <= 0)
+        return 0;
+    int32_t b = minBuckets;
+    while (b < n && b < maxBuckets)
+        b <<= 1;
+    return b;
+}
+
+// A zero-filled table of B buckets with the header -1 (none for B = 0).
+static int allocTable(UDataBuffer* map, int32_t B)
+{
+    map->ptr.v = nullptr;
+    map->used = 0;
+    if (!B)
+        return 1;
+    size_t bytes = UR_MAP_HEADER_SIZE + (size_t) B * 2 * sizeof(UMapSlot);
+    void* mem = ur_memCalloc(bytes);
+    if (!mem)
+        return 0;
+    map->ptr.v = mem;
+    map->used = B;
+    *ur_mapFreeHead(map) = -1;
+    return 1;
+}
+
+int ur_mapAlloc(UDataBuffer* map, int32_t n)
+{
+    map->elemSize = 0;
+    map->form = 0;
+    map->flags = 0;
+    return allocTable(map, bucketsFor(n));
+}
+
+int ur_mapInit(UDataBuffer* map, int32_t n)
+{
+    map->type = UT_HASHMAP;
+    return ur_mapAlloc(map, n);
+}
+
+void ur_mapFree(UDataBuffer* map)
+{
+    ur_memFree(map->ptr.v);
+    map->ptr.v = nullptr;
+    map->used = 0;
+}
+
+//----------------------------------------------------------------------------
+// Chains
+
+static inline int32_t homeSlot(uint32_t hash, int32_t B)
+{
+    return 2 * (int32_t) (hash & (uint32_t) (B - 1));
+}
+
+static inline void clearSlot(UMapSlot* s)
+{
+    s->hash = 0;
+    s->value = 0;
+    s->link = 0;
+}
+
+// The first free slot of the seven after the home (slots 1 to 13 for homes
+// near the end of the table), or -1.
+static int32_t windowSlot(const UMapSlot* s, int32_t B, int32_t home)
+{
+    int32_t first = (home >= 2 * B - 2 * overflowWindow) ? 1 : home + 1;
+    for (int i = 0; i < overflowWindow; ++i) {
+        int32_t k = first + 2 * i;
+        if (!s[k].hash)
+            return k;
+    }
+    return -1;
+}
+
+// Any free odd slot, looking onwards from the home; -1 when none.
+static int32_t anyOddSlot(const UMapSlot* s, int32_t B, int32_t home)
+{
+    int32_t slots = 2 * B;
+    for (int32_t i = 0; i < B; ++i) {
+        int32_t k = (home + 1 + 2 * i) % slots;
+        if (!s[k].hash)
+            return k;
+    }
+    return -1;
+}
+
+// The number of entries, kept in the table header's second word (the
+// header's last 8 bytes are the table's own; nothing outside reads them).
+static inline int32_t& entryCount(const UDataBuffer* map)
+{
+    return ((int32_t*) map->ptr.v)[1];
+}
+
+static int32_t countEntries(const UDataBuffer* map)
+{
+    return entryCount(map);
+}
+
+// Doubling separates entries only when their hashes differ in the next
+// bit; past four buckets an entry, it is the keys that are alike.
+static bool doublingPays(const UDataBuffer* map)
+{
+    int64_t B = map->used;
+    return B < maxBuckets && (2 * B <= 4 * minBuckets ||
+                              2 * B <= 4 * (int64_t) countEntries(map));
+}
+
+// Adds an entry without looking for its hash.  false when the table has to
+// grow first (it never grows here).
+static bool placeEntry(UDataBuffer* map, uint32_t hash, int32_t value,
+                       bool mayGrow)
+{
+    UMapSlot* s = ur_mapSlots(map);
+    int32_t B = map->used;
+    int32_t home = homeSlot(hash, B);
+    if (!s[home].hash) {
+        s[home] = { hash, value, 0 };
+        ++entryCount(map);
+        return true;
+    }
+    int32_t slot = windowSlot(s, B, home);
+    if (slot < 0) {
+        if (mayGrow && doublingPays(map))
+            return false;
+        slot = anyOddSlot(s, B, home);
+        if (slot < 0)
+            return false;
+    }
+    int32_t tail = home;
+    while (s[tail].link)
+        tail = s[tail].link;
+    s[slot] = { hash, value, 0 };
+    s[tail].link = slot;
+    ++entryCount(map);
+    return true;
+}
+
+// Moves every entry, in slot order, into a new table of at least B
+// buckets; the new header is -1.
+static int rebuild(UDataBuffer* map, int32_t B)
+{
+    for (; B <= maxBuckets; B <<= 1) {
+        UDataBuffer next = *map;
+        if (!allocTable(&next, B))
+            return 0;
+        bool placed = true;
+        if (map->used) {
+            const UMapSlot* s = ur_mapSlots(map);
+            for (int32_t k = 0; placed && k < 2 * map->used; ++k)
+                if (s[k].hash)
+                    placed = placeEntry(&next, s[k].hash, s[k].value, false);
+        }
+        if (placed) {
+            ur_memFree(map->ptr.v);
+            map->ptr.v = next.ptr.v;
+            map->used = next.used;
+            return 1;
+        }
+        ur_memFree(next.ptr.v);
+    }
+    return 0;
+}
+
+// Adds an entry, growing the table as needed.
+static int addEntry(UDataBuffer* map, uint32_t hash, int32_t value)
+{
+    if (!map->used && !allocTable(map, minBuckets))
+        return 0;
+    while (!placeEntry(map, hash, value, true)) {
+        if (map->used >= maxBuckets || !rebuild(map, 2 * map->used))
+            return 0;
+    }
+    return 1;
+}
+
+// Takes a slot out of its chain; prev is the slot before it, or -1 for
+// the home.
+static void unlinkSlot(UMapSlot* s, int32_t slot, int32_t prev)
+{
+    if (prev < 0) {
+        int32_t next = s[slot].link;
+        if (next) {
+            s[slot] = s[next];
+            clearSlot(s + next);
+        } else {
+            clearSlot(s + slot);
+        }
+    } else {
+        s[prev].link = s[slot].link;
+        clearSlot(s + slot);
+    }
+}
+
+//----------------------------------------------------------------------------
+// Table operations
+
+int ur_mapResize(UDataBuffer* map, int32_t n)
+{
+    if (map->used >= n)
+        return 1;
+    return rebuild(map, bucketsFor(n));
+}
+
+// Walks the chain of a hash: calls match(slot) on the entries with the
+// hash until it answers true; gives that slot and the one before it.
+template <typename Match>
+static int32_t findSlot(const UDataBuffer* map, uint32_t hash, Match match,
+                        int32_t* prevOut)
+{
+    if (!map->used || !hash)
+        return -1;
+    const UMapSlot* s = ur_mapSlots(map);
+    int32_t k = homeSlot(hash, map->used);
+    if (!s[k].hash)
+        return -1;
+    int32_t prev = -1;
+    for (int32_t steps = 0; steps < 2 * map->used; ++steps) {
+        if (s[k].hash == hash && match(s[k].value)) {
+            if (prevOut)
+                *prevOut = prev;
+            return k;
+        }
+        if (!s[k].link)
+            break;
+        prev = k;
+        k = s[k].link;
+    }
+    return -1;
+}
+
+static bool anyValue(int32_t) { return true; }
+
+int32_t ur_mapLookup(const UDataBuffer* map, uint32_t hash)
+{
+    int32_t k = findSlot(map, hash, anyValue, nullptr);
+    return (k < 0) ? -1 : ur_mapSlots(map)[k].value;
+}
+
+int ur_mapInsert(UDataBuffer* map, uint32_t hash, int32_t value)
+{
+    if (!hash)
+        return 0;       // 0 marks empty slots
+    int32_t k = findSlot(map, hash, anyValue, nullptr);
+    if (k >= 0) {
+        ur_mapSlots(map)[k].value = value;
+        return 1;
+    }
+    return addEntry(map, hash, value);
+}
+
+int32_t ur_mapRemove(UDataBuffer* map, uint32_t hash)
+{
+    int32_t prev;
+    int32_t k = findSlot(map, hash, anyValue, &prev);
+    if (k < 0)
+        return -1;
+    UMapSlot* s = ur_mapSlots(map);
+    int32_t value = s[k].value;
+    unlinkSlot(s, k, prev);
+    --entryCount(map);
+    return value;
+}
+
+//----------------------------------------------------------------------------
+// Key hash and key identity
+
+static inline uint32_t hashBytes(uint32_t h, const uint8_t* p, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        h = h * 33 + p[i] + 720;
+    return h;
+}
+
+static inline uint32_t hashUnits(uint32_t h, const uint16_t* p, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        h = h * 33 + p[i] + 720;
+    return h;
+}
+
+static inline int coordCount(const UCell* c)
+{
+    return (c->coord.len <= UR_COORD_MAX) ? c->coord.len : UR_COORD_MAX;
+}
+
+uint32_t ur_hashCell(UThread* ut, const UCell* key)
+{
+    int type = ur_type(key);
+    uint32_t h = (uint32_t) type;
+    switch (type) {
+    case UT_CHAR:
+    case UT_INT:
+    case UT_DOUBLE:
+    case UT_TIME:
+    case UT_DATE:
+        h = hashBytes(h, key->bytes + 8, 8);
+        break;
+    case UT_COORD:
+        h = hashBytes(h, (const uint8_t*) key->coord.n, 2 * coordCount(key));
+        break;
+    case UT_VEC3:
+        h = hashBytes(h, (const uint8_t*) key->vec3.xyz, sizeof key->vec3.xyz);
+        break;
+    case UT_WORD:
+    case UT_LITWORD:
+    case UT_SETWORD:
+    case UT_GETWORD:
+    case UT_OPTION: {
+        const char* name = ur_atomCStr(ut, ur_atom(key));
+        h = hashBytes(h, (const uint8_t*) name, std::strlen(name));
+        break;
+    }
+    case UT_BINARY:
+    case UT_STRING:
+    case UT_FILE: {
+        USeriesSlice si;
+        ur_seriesSlice(ut, &si, key);
+        size_t n = (size_t) (si.end - si.it);
+        if (!n)
+            break;
+        if (si.buf->elemSize == 2)
+            h = hashUnits(h, si.buf->ptr.u16 + si.it, n);
+        else
+            h = hashBytes(h, si.buf->ptr.b + si.it, n);
+        break;
+    }
+    default:
+        return 0;
+    }
+    // 0 means "no key": a real key that hashes to 0 shares hash 1.
+    return h ? h : 1;
+}
+
+static inline unsigned elementOf(const UDataBuffer* buf, UIndex i)
+{
+    return (buf->elemSize == 2) ? buf->ptr.u16[i] : buf->ptr.b[i];
+}
+
+// Equal when the elements are the same numbers, as the hash reads them.
+static int slicesMatch(UThread* ut, const UCell* a, const UCell* b)
+{
+    USeriesSlice sa, sb;
+    ur_seriesSlice(ut, &sa, a);
+    ur_seriesSlice(ut, &sb, b);
+    UIndex n = sa.end - sa.it;
+    if (n != sb.end - sb.it)
+        return 0;
+    if (sa.buf->elemSize == sb.buf->elemSize) {
+        size_t unit = sa.buf->elemSize ? sa.buf->elemSize : 1;
+        return !n || !std::memcmp(sa.buf->ptr.b + sa.it * unit,
+                                  sb.buf->ptr.b + sb.it * unit, n * unit);
+    }
+    for (UIndex i = 0; i < n; ++i)
+        if (elementOf(sa.buf, sa.it + i) != elementOf(sb.buf, sb.it + i))
+            return 0;
+    return 1;
+}
+
+int ur_keysMatch(UThread* ut, const UCell* a, const UCell* b)
+{
+    int type = ur_type(a);
+    if (type != ur_type(b))
+        return 0;
+    switch (type) {
+    case UT_CHAR:
+    case UT_INT:
+    case UT_DOUBLE:
+    case UT_TIME:
+    case UT_DATE:
+        return !std::memcmp(a->bytes + 8, b->bytes + 8, 8);
+    case UT_COORD:
+        return coordCount(a) == coordCount(b) &&
+               !std::memcmp(a->coord.n, b->coord.n, 2 * coordCount(a));
+    case UT_VEC3:
+        return !std::memcmp(a->vec3.xyz, b->vec3.xyz, sizeof a->vec3.xyz);
+    case UT_WORD:
+    case UT_LITWORD:
+    case UT_SETWORD:
+    case UT_GETWORD:
+    case UT_OPTION:
+        return ur_atom(a) == ur_atom(b);
+    case UT_BINARY:
+    case UT_STRING:
+    case UT_FILE:
+        return slicesMatch(ut, a, b);
+    default:
+        return 0;
+    }
+}
+
+//----------------------------------------------------------------------------
+// Keyed lookup
+
+static inline bool pairInBlock(const UDataBuffer* pairs, int64_t k)
+{
+    return k >= 0 && 2 * k + 1 < pairs->used;
+}
+
+// The slot of the key's entry (and the slot before it), or -1.
+static int32_t findKey(UThread* ut, const UDataBuffer* map,
+                       const UDataBuffer* pairs, uint32_t hash,
+                       const UCell* key, int32_t* prev = nullptr)
+{
+    auto match = [&](int32_t k) {
+        return pairInBlock(pairs, k) &&
+               ur_keysMatch(ut, pairs->ptr.cell + 2 * (int64_t) k, key);
+    };
+    return findSlot(map, hash, match, prev);
+}
+
+// Maps the key of pair k to k: an entry of an equal key takes the new
+// position, else an entry is added.
+static int mapKey(UThread* ut, UDataBuffer* map, const UDataBuffer* pairs,
+                  uint32_t hash, const UCell* key, int32_t k)
+{
+    int32_t slot = findKey(ut, map, pairs, hash, key);
+    if (slot >= 0) {
+        ur_mapSlots(map)[slot].value = k;
+        return 1;
+    }
+    return addEntry(map, hash, k);
+}
+
+int ur_mapInitV(UThread* ut, UDataBuffer* map, const UDataBuffer* pairs)
+{
+    int32_t n = pairs->used / 2;
+    if (!ur_mapInit(map, (pairs->used < 2) ? 0 : n))
+        return 0;
+    for (int32_t k = 0; k < n; ++k) {
+        const UCell* key = pairs->ptr.cell + 2 * (int64_t) k;
+        uint32_t hash = ur_hashCell(ut, key);
+        if (hash && !mapKey(ut, map, pairs, hash, key, k))
+            return 0;
+    }
+    return 1;
+}
+
+//----------------------------------------------------------------------------
+// hash-map! methods
+
+static int outOfMemory(UThread* ut)
+{
+    ur_memTakeFailure();
+    return ur_error(ut, UR_ERR_INTERNAL, "Out of memory");
+}
+
+static int keyError(UThread* ut, const UCell* key)
+{
+    return ur_error(ut, UR_ERR_DATATYPE, "Invalid hash-map! key (%s)",
+                    ur_atomCStr(ut, ur_type(key)));
+}
+
+UDataBuffer* ur_makeHashMap(UThread* ut, int32_t n, UCell* res)
+{
+    UIndex ids[2];
+    if (!ur_genBuffers(ut, 2, ids))
+        return nullptr;
+    UDataBuffer* map = ur_buffer(ids[0]);
+    int mapOk = ur_mapInit(map, n);
+    int64_t cells = 2 * (int64_t) n;
+    UDataBuffer* pairs = ur_buffer(ids[1]);
+    ur_blkInit(pairs, UT_BLOCK, (int32_t) cells);
+    ur_setId(res, UT_HASHMAP);
+    res->hashmap.mapBuf = ids[0];
+    res->hashmap.pairBuf = ids[1];
+    res->hashmap._pad0 = 0;
+    if (!mapOk || (cells && !pairs->ptr.v)) {
+        outOfMemory(ut);
+        return nullptr;
+    }
+    return ur_buffer(ids[0]);
+}
+
+// Pairs of the block's slice; a last odd cell is ignored.
+static int mapFromBlock(UThread* ut, const UCell* from, UCell* res)
+{
+    const UCell blk = *from;        // res may be the source cell
+    UBlockIt bi;
+    ur_blockIt(ut, &bi, &blk);
+    int32_t n = (int32_t) ((bi.end - bi.it) / 2);
+    if (!ur_makeHashMap(ut, n, res))
+        return 0;
+    ur_blockIt(ut, &bi, &blk);      // the store may have moved
+    UDataBuffer* map = ur_buffer(res->hashmap.mapBuf);
+    UDataBuffer* pairs = ur_buffer(res->hashmap.pairBuf);
+    for (int32_t k = 0; k < n; ++k) {
+        const UCell* key = bi.it + 2 * k;
+        uint32_t hash = ur_hashCell(ut, key);
+        if (!hash)
+            return keyError(ut, key);
+        // An equal earlier key stays in the block, out of reach of lookup.
+        if (!mapKey(ut, map, pairs, hash, key, k) ||
+            !ur_blkAppendCells(pairs, key, 2))
+            return outOfMemory(ut);
+    }
+    return 1;
+}
+
+int hashmap_make(UThread* ut, const UCell* from, UCell* res)
+{
+    if (ur_is(from, UT_INT)) {
+        int32_t n = 0;
+        if (!series_makeSize(ut, UT_HASHMAP, ur_int(from), maxBuckets, &n))
+            return 0;
+        return ur_makeHashMap(ut, n, res) ? 1 : 0;
+    }
+    if (ur_is(from, UT_BLOCK))
+        return mapFromBlock(ut, from, res);
+    return ur_error(ut, UR_ERR_DATATYPE, "make hash-map! expected int!/block!");
+}
+
+void hashmap_copy(UThread* ut, const UCell* from, UCell* res)
+{
+    const UCell src = *from;
+    UIndex ids[2];
+    if (!ur_genBuffers(ut, 2, ids)) {
+        ur_setId(res, UT_NONE);
+        return;
+    }
+    const UDataBuffer* srcMap = ur_bufferEnv(ut, src.hashmap.mapBuf);
+    const UDataBuffer* srcPairs = ur_bufferEnv(ut, src.hashmap.pairBuf);
+    int32_t B = srcMap->used;
+    int32_t cells = B ? srcPairs->used : 0;
+
+    // A failed allocation leaves an empty map; the copier sees the failure.
+    UDataBuffer* map = ur_buffer(ids[0]);
+    map->type = UT_HASHMAP;
+    map->elemSize = map->form = map->flags = 0;
+    if (allocTable(map, B) && B)
+        std::memcpy(map->ptr.v, srcMap->ptr.v,
+                    UR_MAP_HEADER_SIZE + (size_t) B * 2 * sizeof(UMapSlot));
+
+    UDataBuffer* pairs = ur_buffer(ids[1]);
+    ur_blkInit(pairs, UT_BLOCK, cells);
+    ur_blkAppendCells(pairs, srcPairs->ptr.cell, cells);
+
+    ur_setId(res, UT_HASHMAP);
+    res->hashmap.mapBuf = ids[0];
+    res->hashmap.pairBuf = ids[1];
+    res->hashmap._pad0 = 0;
+}
+
+int hashmap_compare(UThread*, const UCell* a, const UCell* b, int test)
+{
+    if (test > UR_COMPARE_EQUAL_CASE)
+        return 0;
+    return ur_is(a, UT_HASHMAP) && ur_is(b, UT_HASHMAP) &&
+           a->hashmap.mapBuf == b->hashmap.mapBuf;
+}
+
+const UCell* hashmap_select(UThread* ut, const UCell* cell, const UCell* sel,
+                            UCell* tmp)
+{
+    const UDataBuffer* map = ur_bufferEnv(ut, cell->hashmap.mapBuf);
+    if (map->used) {
+        uint32_t hash = ur_hashCell(ut, sel);
+        if (!hash) {
+            keyError(ut, sel);
+            return nullptr;
+        }
+        const UDataBuffer* pairs = ur_bufferEnv(ut, cell->hashmap.pairBuf);
+        int32_t slot = findKey(ut, map, pairs, hash, sel);
+        if (slot >= 0)
+            return pairs->ptr.cell + 2 * (int64_t) ur_mapSlots(map)[slot].value + 1;
+    }
+    ur_setId(tmp, UT_NONE);
+    return tmp;
+}
+
+//----------------------------------------------------------------------------
+// hash-map! operations
+
+// The map's two buffers for changing; null after throwing.
+static UDataBuffer* changeableMap(UThread* ut, const UCell* cell,
+                                  UDataBuffer** pairs)
+{
+    if (ur_isShared(cell->hashmap.mapBuf) || ur_isShared(cell->hashmap.pairBuf)) {
+        ur_error(ut, UR_ERR_SCRIPT, "Cannot modify %s in shared storage",
+                 ur_atomCStr(ut, UT_HASHMAP));
+        return nullptr;
+    }
+    *pairs = ur_buffer(cell->hashmap.pairBuf);
+    return ur_buffer(cell->hashmap.mapBuf);
+}
+
+// The first free pair when the free list is sound, else -1 (and a broken
+// list is dropped).
+static int32_t takeFreePair(UDataBuffer* map, const UDataBuffer* pairs,
+                            int32_t* next)
+{
+    if (!map->used)
+        return -1;
+    int32_t* head = ur_mapFreeHead(map);
+    int32_t k = *head;
+    if (k < 0)
+        return -1;
+    if (!pairInBlock(pairs, k) || !ur_is(pairs->ptr.cell + 2 * (int64_t) k, UT_UNSET)) {
+        *head = -1;
+        return -1;
+    }
+    int64_t n = ur_int(pairs->ptr.cell + 2 * (int64_t) k);
+    *next = (n >= 0 && n <= INT32_MAX) ? (int32_t) n : -1;
+    return k;
+}
+
+int hashmap_insert(UThread* ut, const UCell* mapCell, const UCell* key,
+                   const UCell* val)
+{
+    UDataBuffer* pairs;
+    UDataBuffer* map = changeableMap(ut, mapCell, &pairs);
+    if (!map)
+        return 0;
+    uint32_t hash = ur_hashCell(ut, key);
+    if (!hash)
+        return keyError(ut, key);
+    // key and val may lie in the pair block, which can move as it grows.
+    UCell pair[2] = { *key, *val };
+
+    int32_t slot = findKey(ut, map, pairs, hash, key);
+    if (slot >= 0) {
+        int64_t k = ur_mapSlots(map)[slot].value;
+        pairs->ptr.cell[2 * k] = pair[0];
+        pairs->ptr.cell[2 * k + 1] = pair[1];
+        return 1;
+    }
+
+    int32_t next;
+    int32_t k = takeFreePair(map, pairs, &next);
+    if (k >= 0) {
+        *ur_mapFreeHead(map) = next;
+        if (!addEntry(map, hash, k)) {
+            *ur_mapFreeHead(map) = k;
+            return outOfMemory(ut);
+        }
+        pairs->ptr.cell[2 * (int64_t) k] = pair[0];
+        pairs->ptr.cell[2 * (int64_t) k + 1] = pair[1];
+        return 1;
+    }
+
+    pairs->used &= ~1;              // pairs are whole
+    k = pairs->used / 2;
+    if (!ur_blkAppendCells(pairs, pair, 2))
+        return outOfMemory(ut);
+    if (!addEntry(map, hash, k)) {
+        pairs->used -= 2;
+        return outOfMemory(ut);
+    }
+    return 1;
+}
+
+int hashmap_remove(UThread* ut, const UCell* mapCell, const UCell* key)
+{
+    UDataBuffer* pairs;
+    UDataBuffer* map = changeableMap(ut, mapCell, &pairs);
+    if (!map)
+        return 0;
+    uint32_t hash = ur_hashCell(ut, key);
+    if (!hash)
+        return keyError(ut, key);
+    int32_t prev;
+    int32_t slot = findKey(ut, map, pairs, hash, key, &prev);
+    if (slot < 0)
+        return 1;
+    UMapSlot* s = ur_mapSlots(map);
+    int64_t k = s[slot].value;
+    unlinkSlot(s, slot, prev);
+    --entryCount(map);
+
+    // The pair becomes a hole at the head of the free list.
+    UCell* cell = pairs->ptr.cell + 2 * k;
+    ur_setId(cell, UT_UNSET);
+    ur_int(cell) = *ur_mapFreeHead(map);
+    ur_setId(cell + 1, UT_NONE);
+    *ur_mapFreeHead(map) = (int32_t) k;
+    return 1;
+}
+
+int hashmap_clear(UThread* ut, const UCell* mapCell)
+{
+    UDataBuffer* pairs;
+    UDataBuffer* map = changeableMap(ut, mapCell, &pairs);
+    if (!map)
+        return 0;
+    ur_mapFree(map);
+    pairs->used = 0;
+    return 1;
+}
+
+int hashmap_values(UThread* ut, const UCell* mapCell, UDataBuffer* blk)
+{
+    const UDataBuffer* pairs = ur_bufferEnv(ut, mapCell->hashmap.pairBuf);
+    for (int32_t i = 0; i + 1 < pairs->used; i += 2) {
+        if (ur_is(pairs->ptr.cell + i, UT_UNSET))
+            continue;
+        const UCell val = pairs->ptr.cell[i + 1];   // blk may be the pair block
+        if (!ur_blkPush(blk, &val))
+            return outOfMemory(ut);
+        pairs = ur_bufferEnv(ut, mapCell->hashmap.pairBuf);
+    }
+    return 1;
+}
+
+//----------------------------------------------------------------------------
+// Text forms
+
+void hashmap_print(UThread* ut, const UCell* mapCell, UDataBuffer* str,
+                   int depth)
+{
+    const UDataBuffer* pairs = ur_bufferEnv(ut, mapCell->hashmap.pairBuf);
+    int valueDepth = (depth > 0) ? depth : 0;
+    for (int32_t i = 0; i + 1 < pairs->used; i += 2) {
+        const UCell* key = pairs->ptr.cell + i;
+        if (ur_is(key, UT_UNSET))
+            continue;
+        if (depth > 0)
+            ur_strAppendIndent(str, depth);
+        ur_toStr(ut, key, str, valueDepth);
+        ur_strAppendChar(str, ' ');
+        ur_toStr(ut, key + 1, str, valueDepth);
+        ur_strAppendChar(str, '\n');
+    }
+}
+
+// A map met again inside its own text is written as [...].
+static int enterMap(const UCell* cell, UDataBuffer* str)
+{
+    if (print_enter(cell->hashmap.pairBuf))
+        return 1;
+    ur_strAppendCStr(str, "[...]");
+    return 0;
+}
+
+void hashmap_toString(UThread* ut, const UCell* cell, UDataBuffer* str, int depth)
+{
+    if (!enterMap(cell, str))
+        return;
+    if (depth < 0) {
+        hashmap_print(ut, cell, str, -1);
+    } else {
+        ur_strAppendCStr(str, "make hash-map! [\n");
+        hashmap_print(ut, cell, str, depth + 1);
+        if (depth > 0)
+            ur_strAppendIndent(str, depth);
+        ur_strAppendChar(str, ']');
+    }
+    print_leave();
+}
+
+void hashmap_toText(UThread* ut, const UCell* cell, UDataBuffer* str, int depth)
+{
+    if (!enterMap(cell, str))
+        return;
+    hashmap_print(ut, cell, str, depth);
+    print_leave();
+}

@@ -1,0 +1,112 @@
+// Hash maps: the map table, the key hash and the hash-map! operations that
+// the natives use.
+//
+// A hash-map! value names two buffers: a pair block whose cells 2k and
+// 2k + 1 are the key and the value of pair k, and a map table that maps a
+// key's 32-bit hash to its pair position.  A removed pair stays as a hole:
+// its key cell becomes unset! holding the next free pair position (-1 ends)
+// in its integer payload, its value cell none!.
+//
+// Map table: a buffer of datatype hash-map! whose used count is the bucket
+// count B (0, or a power of two of at least 8) and whose data is one
+// zero-filled allocation of a 12-byte header (the first free pair, -1 when
+// none; then 8 zero bytes) and 2B slots.  Bucket b has its home in slot 2b;
+// the odd slots hold the further entries of the chains.  A hash of 0 marks
+// an empty slot, and a link of 0 ends a chain (slot 0 is always a home).
+//
+// Keys that hash alike are told apart by comparing the keys themselves in
+// the pair block; the table operations that take only a hash treat the
+// hash as the key.
+//
+// Index:
+//   Map table
+//   Key hash
+//   hash-map! operations
+
+#ifndef UR_HASHMAP_H
+#define UR_HASHMAP_H
+
+#include "script/core/ur.h"
+
+//----------------------------------------------------------------------------
+// Map table
+
+struct UMapSlot {
+    uint32_t hash;      // 0: empty
+    int32_t  value;     // pair position
+    int32_t  link;      // next slot of the chain, 0 at the end
+};
+
+#define UR_MAP_HEADER_SIZE 12
+
+inline UMapSlot* ur_mapSlots(const UDataBuffer* map)
+{
+    return (UMapSlot*) (map->ptr.b + UR_MAP_HEADER_SIZE);
+}
+
+// First free pair position of the pair block, -1 when none.
+inline int32_t* ur_mapFreeHead(const UDataBuffer* map)
+{
+    return (int32_t*) map->ptr.v;
+}
+
+// Each returns 1, or 0 when memory could not be had (the table then holds
+// nothing, or is unchanged for ur_mapResize and ur_mapInsert).
+
+// Datatype hash-map!, and a table of the smallest bucket count among 8, 16,
+// 32 ... that is at least n (none for n of 0 or less).
+int  ur_mapInit(UDataBuffer*, int32_t n);
+// The same without setting the datatype.
+int  ur_mapAlloc(UDataBuffer*, int32_t n);
+// Frees the table; the bucket count becomes 0 (the destroy method).
+void ur_mapFree(UDataBuffer*);
+// Nothing when the table has n buckets or more; else every entry moves
+// into a new table sized for n.  The new header is -1.
+int  ur_mapResize(UDataBuffer*, int32_t n);
+
+// The value of the first entry with the hash, or -1.
+int32_t ur_mapLookup(const UDataBuffer*, uint32_t hash);
+// Sets the value of the hash's first entry, or adds an entry.
+int  ur_mapInsert(UDataBuffer*, uint32_t hash, int32_t value);
+// Removes the hash's first entry; its value, or -1 when absent.
+int32_t ur_mapRemove(UDataBuffer*, uint32_t hash);
+
+// Builds the table of an existing pair block (read from serialized data):
+// every pair whose key has a hash, a later equal key taking the entry.  The
+// header is -1, so holes are not reused.  Throws nothing.
+int  ur_mapInitV(UThread*, UDataBuffer* map, const UDataBuffer* pairs);
+
+//----------------------------------------------------------------------------
+// Key hash
+
+// h starts as the datatype id; h = h * 33 + c + 720 for each byte (16-bit
+// unit of a UCS-2 string) of the key's content.  0 means the value cannot
+// be a key; a key whose hash comes out 0 gets 1 instead.
+uint32_t ur_hashCell(UThread*, const UCell* key);
+
+// Whether two keys are the same key: the same datatype and the same hashed
+// content (words by atom, so letter case does not matter for them).
+int ur_keysMatch(UThread*, const UCell* a, const UCell* b);
+
+//----------------------------------------------------------------------------
+// hash-map! operations
+//
+// Those that return int throw and return 0 on failure.
+
+// Reserves the map table (sized for n pairs) and an empty pair block with
+// room for 2n cells; res names both.  Returns the map table record, or null
+// after throwing.
+UDataBuffer* ur_makeHashMap(UThread*, int32_t n, UCell* res);
+
+// Sets the value of a key (the poke native).
+int  hashmap_insert(UThread*, const UCell* map, const UCell* key, const UCell* val);
+// Removes a key (remove/key); an absent key changes nothing.
+int  hashmap_remove(UThread*, const UCell* map, const UCell* key);
+// Removes every pair (the clear native).
+int  hashmap_clear(UThread*, const UCell* map);
+// Appends the value of every pair that is not a hole, in pair order.
+int  hashmap_values(UThread*, const UCell* map, UDataBuffer* blk);
+// The pair lines of both text forms, indented by depth (none when negative).
+void hashmap_print(UThread*, const UCell* map, UDataBuffer* str, int depth);
+
+#endif // UR_HASHMAP_H
