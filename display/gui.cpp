@@ -922,7 +922,7 @@ const GuiArea* gui_pick(const BTree2* tree, const GuiArea* areas, uint16_t x, ui
 // The pause screen
 
 bool gui_buildPause(GpuState* gpu, int viewW, int viewH, const TxfHeader* const* fonts,
-                    int fontCount)
+                    int fontCount, const char* text, unsigned length)
 {
     float* out = gpu_beginTris(gpu, 0);
     if (!out) {
@@ -933,9 +933,11 @@ bool gui_buildPause(GpuState* gpu, int viewW, int viewH, const TxfHeader* const*
     TxfDrawState ds{};
     ds.fontTable = fonts;
     ds.fontCount = fonts ? fontCount : 0;
-    // Byte 19 then 10: the word in colour 10.
-    static const char text[] = "\x13\x0a" "Paused";
-    const void* const data[] = {text, nullptr};
+    // The layout takes texts ending in a NUL.
+    char label[256] = {};
+    if (text)
+        std::memcpy(label, text, std::min<size_t>(length, sizeof label - 1));
+    const void* const data[] = {label, nullptr};
     const GuiView view{gpu, viewW, viewH};
     gpu_endTris(gpu, 0, gui_layout(out, end, &view, nullptr, &ds, pauseGui, data));
     return true;

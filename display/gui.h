@@ -226,11 +226,13 @@ const GuiArea* gui_pick(const BTree2* tree, const GuiArea* areas, uint16_t x, ui
 // The pause screen
 
 // Builds the pause overlay into GUI draw list 0: pauseGui over the whole
-// view (view pixels viewW x viewH) with the screen's font table and the
-// text "Paused" in colour 10.  Without a loaded font 0 the dimmed view is
-// drawn without the word.  False when the list could not be mapped (it is
-// then empty).  The overlay is drawn by gpu_drawGui(gpu, 0, -1, 0).
+// view (viewW x viewH view pixels) with the screen's font table and the
+// text of length bytes (the first 255 bytes up to any NUL; the event loop
+// hands over byte 19, byte 10 and "Paused", the word in colour 10).  Without a
+// loaded font 0 the dimmed view is drawn without the text.  False when the
+// list could not be mapped (it is then empty).  The overlay is drawn by
+// gpu_drawGui(gpu, 0, -1, 0).
 bool gui_buildPause(GpuState* gpu, int viewW, int viewH, const TxfHeader* const* fonts,
-                    int fontCount);
+                    int fontCount, const char* text, unsigned length);
 
 #endif

@@ -172,7 +172,9 @@ TEST(GuiPause, BuildsIntoTheFirstDrawListWithThePackageFonts)
     ASSERT_EQ(fonts.error(), "");
     GpuState gpu;
     gpu_initHeadless(&gpu);
-    ASSERT_TRUE(gui_buildPause(&gpu, 960, 600, fonts.table(), PackageFonts::COUNT));
+    // The event loop's text, without an ending NUL.
+    const char text[8] = {19, 10, 'P', 'a', 'u', 's', 'e', 'd'};
+    ASSERT_TRUE(gui_buildPause(&gpu, 960, 600, fonts.table(), PackageFonts::COUNT, text, 8));
     ASSERT_EQ(gpu.lists[0].used, 7 * Q);
     const float* list = gpu.memBuffers[gpu.lists[0].buffer];
     // A glyph's quad reaches half the field's range past its ink.
@@ -192,7 +194,7 @@ TEST(GuiPause, BuildsIntoTheFirstDrawListWithThePackageFonts)
     EXPECT_GT(right - left, 100.0f);
 
     // Without fonts the view is dimmed all the same.
-    ASSERT_TRUE(gui_buildPause(&gpu, 960, 600, nullptr, 0));
+    ASSERT_TRUE(gui_buildPause(&gpu, 960, 600, nullptr, 0, text, 8));
     EXPECT_EQ(gpu.lists[0].used, Q);
     gpu_free(&gpu);
 }

@@ -84,7 +84,9 @@ TEST_F(GuiWindow, PauseScreenDimsTheFrameAndShowsPausedInItsBand)
     // 0 drawn over each frame presented.
     const std::vector<uint8_t> card = gradientCard();
     screenDrawImage(card.data());
-    ASSERT_TRUE(gui_buildPause(gpu, g.aspectW, g.aspectH, fonts.table(), PackageFonts::COUNT));
+    const char text[8] = {19, 10, 'P', 'a', 'u', 's', 'e', 'd'};    // as the event loop hands it
+    ASSERT_TRUE(gui_buildPause(gpu, g.aspectW, g.aspectH, fonts.table(), PackageFonts::COUNT, text,
+                               sizeof text));
     gpu_drawGui(gpu, 0, -1, 0);
     ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     const std::vector<uint8_t> view = readView(g);
