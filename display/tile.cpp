@@ -90,6 +90,8 @@ const char* Tile::nameStr() const
 
 void Tile::loadImage()
 {
+    // The animation is looked up afresh: the screen's set may be a new one.
+    anim = nullptr;
     if (!ownImage) {
         const SubImage* sub = nullptr;
         ImageInfo* info = qel.imageMgr ? qel.imageMgr->imageInfo(image, &sub) : nullptr;
@@ -134,6 +136,8 @@ void Tile::deleteImage()
 {
     delete ownImage;
     ownImage = nullptr;
+    // The screen deletes its animations with the pictures.
+    anim = nullptr;
 }
 
 //----------------------------------------------------------------------------

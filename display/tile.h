@@ -87,6 +87,7 @@ public:
     // Copies the tile's frames out of its picture and takes its animation
     // from the screen's set; a missing picture or animation is a warning.
     void loadImage();
+    // Deletes the frames and lets go of the animation.
     void deleteImage();
 
     bool isDungeonFloor() const;

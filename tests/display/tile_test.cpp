@@ -137,6 +137,18 @@ TEST_F(TileTest, PicturesFromSubImagesAndStrips)
 
     Tileset::unloadImages();
     EXPECT_EQ(nullptr, tile("grass")->ownImage);
+    // The screen deletes its animations with the pictures; loaded again,
+    // the tiles take the new set's.
+    EXPECT_EQ(nullptr, ship->anim);
+    std::unique_ptr<TileAnimSet> again(config->newTileAnims());
+    viewScreen.tileAnims = again.get();
+    anims.reset();
+    testing::internal::CaptureStderr();
+    Tileset::loadImages();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(again->getByName(sym("scroll")), ship->anim);
+    Tileset::unloadImages();
+    viewScreen.tileAnims = nullptr;
 }
 
 TEST_F(TileTest, NamesAndRules)
