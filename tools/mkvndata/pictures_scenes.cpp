@@ -482,13 +482,18 @@ Canvas pictures_beasties()
     // rising and falling; four frames each, 48x32.
     Canvas c(96, 128, BLACK);
     for (int f = 0; f < 4; ++f) {
-        const int y = 32 * f, lift = f == 1 || f == 3 ? 4 : f == 2 ? 8 : 0;
-        c.ellipse(22, y + 18, 12, 6, RED);
-        c.disc(36, y + 12, 4, RED);
-        c.set(37, y + 11, YELLOW);
-        c.triangle(14, y + 16, 30, y + 16, 20, y + 2 + lift, LRED);
-        c.line(10, y + 20, 2, y + 26, RED);
-        c.triangle(38, y + 13, 46, y + 12, 40, y + 15, YELLOW);
+        // The wing's tip: up, level, down, level.
+        const int y = 32 * f, tip = f == 0 ? 1 : f == 2 ? 30 : 12;
+        c.ellipse(22, y + 20, 11, 5, RED);
+        c.line(30, y + 18, 36, y + 11, RED);
+        c.line(31, y + 18, 37, y + 11, RED);
+        c.disc(38, y + 10, 3, RED);
+        c.set(39, y + 9, YELLOW);
+        c.triangle(41, y + 10, 46, y + 11, 41, y + 12, YELLOW);
+        c.triangle(14, y + 18, 28, y + 18, 16, y + tip, LRED);
+        c.line(11, y + 21, 2, y + 28, RED);
+        c.rect(18, y + 24, 2, 5, RED);
+        c.rect(25, y + 24, 2, 5, RED);
         for (int k = 0; k < 5; ++k)
             c.disc(56 + 7 * k, y + 20 + int(5 * std::sin(k + f * 1.5)), 4, GREEN);
         c.disc(88, y + 12 + (f % 2) * 3, 5, GREEN);
