@@ -307,14 +307,21 @@ context [
 
     ; 5: tile animations: name, (first transform, chance), then the
     ; transforms, 20 bytes each
+    ; the fields shimmer in shades of their own colours, half the time
     tileanims: [
         frames 0,25
         water_scroll 1,0
-        shimmer 2,50
+        poison_shimmer 2,50
+        energy_shimmer 3,50
+        fire_shimmer 4,50
+        sleep_shimmer 5,50
         #{
             02000000 0000 0000 0000 0000 00000000 00000000
             01000000 0100 0000 0000 0000 00000000 00000000
-            03000000 0000 0000 1000 1000 0000A000 0000FF00
+            03000000 0000 0000 1000 1000 00A00000 80FF8000
+            03000000 0000 0000 1000 1000 40C0C000 80FFFF00
+            03000000 0000 0000 1000 1000 C0400000 FFFF6000
+            03000000 0000 0000 1000 1000 A000A000 FF80FF00
         }
     ]
 
@@ -517,10 +524,10 @@ context [
         miss_flash           default  none none          none  1,0,0
         magic_flash          default  none none          none  1,0,0
         wisp                 default  none none          none  1,0,0
-        poison_field         poison   none shimmer       none  1,0,0
-        energy_field         energy   none shimmer       none  1,0,0
-        fire_field           fire     none shimmer       none  1,0,0
-        sleep_field          sleepf   none shimmer       none  1,0,0
+        poison_field         poison   none poison_shimmer none  1,0,0
+        energy_field         energy   none energy_shimmer none  1,0,0
+        fire_field           fire     none fire_shimmer none  1,0,0
+        sleep_field          sleepf   none sleep_shimmer none  1,0,0
         up_ladder            default  none none          none  1,0,0
         down_ladder          default  none none          none  1,0,0
         up_down_ladder       default  none none          none  1,0,0
