@@ -130,10 +130,15 @@ context [
     ]
 
     ; 3: pictures: name, file, (width, height, depth), (type, tiles, fix-up),
-    ; sub-images.  Placeholders made by the build until the real ones come.
+    ; sub-images.  "vn/" files are our played-game files (content/vn), 4-bit
+    ; pictures of file type 2 raw, 3 run-length, 4 LZW or 5 VZ LZW; "IM"
+    ; files are the module's own PNG pictures.  The tiles' black turns
+    ; transparent from tile 16 on (fix-up 6); so does the black of the
+    ; virtues' and principles' signs (fix-up 5), which gather in the map
+    ; area one by one.
     imagesets: [
-        charset          "IMch" -1,-1,0 1,0,0 none
-        tiles            "IMtl" -1,-1,0 1,119,0 [
+        charset          "vn/charset.ega" 8,2048,4 2,0,0 none
+        tiles            "vn/tiles.ega" 16,1904,4 3,119,6 [
             tile_deep_water 0,0,16,16
             tile_water 0,16,16,16
             tile_shallows 0,32,16,16
@@ -249,50 +254,52 @@ context [
             beast1frame00 48,0,48,32 beast1frame01 48,32,48,32 beast1frame02 48,64,48,32 beast1frame03 48,96,48,32
         ]
         gemtiles         "IMgm" -1,-1,0 1,128,0 none
-        tree             "IMtr" -1,-1,0 1,0,0 [ moongate 136,40,48,48 gate_pos 136,96,48,48 ]
-        abacus           "IMab" -1,-1,0 1,0,0 [
+        ; the gate that rises in the story waits in the text rows, which
+        ; the story clears before they are seen
+        tree             "vn/tree.ega" 320,200,4 5,0,0 [ moongate 272,152,48,48 gate_pos 136,96,48,48 ]
+        abacus           "vn/abacus.ega" 320,200,4 4,0,0 [
             whitebead 296,0,8,8  blackbead 306,0,8,8  bead_pos 40,40,12,12  card_pos 200,40,48,64
         ]
-        title            "IMti" -1,-1,0 1,0,0 none
-        options_top      "IMot" -1,-1,0 1,0,0 none
-        options_btm      "IMob" -1,-1,0 1,0,0 none
-        borders          "IMbd" -1,-1,0 1,0,0 none
-        portal           "IMpo" -1,-1,0 1,0,0 none
-        outside          "IMou" -1,-1,0 1,0,0 none
-        inside           "IMin" -1,-1,0 1,0,0 none
-        wagon            "IMwa" -1,-1,0 1,0,0 none
-        gypsy            "IMgy" -1,-1,0 1,0,0 none
-        items            "IMit" -1,-1,0 1,0,0 none
-        key              "IMke" -1,-1,0 1,0,0 none
-        honesty          "IMv0" -1,-1,0 1,0,0 none
-        compassn         "IMv1" -1,-1,0 1,0,0 none
-        valor            "IMv2" -1,-1,0 1,0,0 none
-        justice          "IMv3" -1,-1,0 1,0,0 none
-        sacrific         "IMv4" -1,-1,0 1,0,0 none
-        honor            "IMv5" -1,-1,0 1,0,0 none
-        spirit           "IMv6" -1,-1,0 1,0,0 none
-        humility         "IMv7" -1,-1,0 1,0,0 none
-        truth            "IMpt" -1,-1,0 1,0,0 none
-        love             "IMpl" -1,-1,0 1,0,0 none
-        courage          "IMpc" -1,-1,0 1,0,0 none
-        stoncrcl         "IMsc" -1,-1,0 1,0,0 none
-        cuovvtfb         "IMcu" -1,-1,0 1,0,0 none
-        rune1            "IMr1" -1,-1,0 1,0,0 none
-        rune2            "IMr2" -1,-1,0 1,0,0 none
-        rune3            "IMr3" -1,-1,0 1,0,0 none
-        rune4            "IMr4" -1,-1,0 1,0,0 none
-        rune5            "IMr5" -1,-1,0 1,0,0 none
-        rune6            "IMr6" -1,-1,0 1,0,0 none
-        rune7            "IMr7" -1,-1,0 1,0,0 none
-        rune8            "IMr8" -1,-1,0 1,0,0 none
-        honestycard      "IMc0" -1,-1,0 1,0,0 none
-        compassioncard   "IMc1" -1,-1,0 1,0,0 none
-        valorcard        "IMc2" -1,-1,0 1,0,0 none
-        justicecard      "IMc3" -1,-1,0 1,0,0 none
-        sacrificecard    "IMc4" -1,-1,0 1,0,0 none
-        honorcard        "IMc5" -1,-1,0 1,0,0 none
-        spiritualitycard "IMc6" -1,-1,0 1,0,0 none
-        humilitycard     "IMc7" -1,-1,0 1,0,0 none
+        title            "vn/title.ega" 320,200,4 4,0,0 none
+        options_top      "vn/opttop.ega" 320,120,4 3,0,0 none
+        options_btm      "vn/optbtm.ega" 320,80,4 3,0,0 none
+        borders          "vn/borders.ega" 320,200,4 2,0,0 none
+        portal           "vn/portal.ega" 320,200,4 4,0,0 none
+        outside          "vn/outside.ega" 320,200,4 4,0,0 none
+        inside           "vn/inside.ega" 320,200,4 4,0,0 none
+        wagon            "vn/wagon.ega" 320,200,4 4,0,0 none
+        gypsy            "vn/gypsy.ega" 320,200,4 4,0,0 none
+        items            "vn/items.ega" 48,48,4 2,0,0 none
+        key              "vn/key.ega" 320,200,4 4,0,0 none
+        honesty          "vn/virtue0.ega" 320,200,4 4,0,5 none
+        compassn         "vn/virtue1.ega" 320,200,4 4,0,5 none
+        valor            "vn/virtue2.ega" 320,200,4 4,0,5 none
+        justice          "vn/virtue3.ega" 320,200,4 4,0,5 none
+        sacrific         "vn/virtue4.ega" 320,200,4 4,0,5 none
+        honor            "vn/virtue5.ega" 320,200,4 4,0,5 none
+        spirit           "vn/virtue6.ega" 320,200,4 4,0,5 none
+        humility         "vn/virtue7.ega" 320,200,4 4,0,5 none
+        truth            "vn/princ1.ega" 320,200,4 4,0,5 none
+        love             "vn/princ2.ega" 320,200,4 4,0,5 none
+        courage          "vn/princ4.ega" 320,200,4 4,0,5 none
+        stoncrcl         "vn/stones.ega" 320,200,4 4,0,0 none
+        cuovvtfb         "vn/finale.ega" 320,200,4 4,0,0 none
+        rune1            "vn/rune1.ega" 320,200,4 3,0,0 none
+        rune2            "vn/rune2.ega" 320,200,4 3,0,0 none
+        rune3            "vn/rune3.ega" 320,200,4 3,0,0 none
+        rune4            "vn/rune4.ega" 320,200,4 3,0,0 none
+        rune5            "vn/rune5.ega" 320,200,4 3,0,0 none
+        rune6            "vn/rune6.ega" 320,200,4 3,0,0 none
+        rune7            "vn/rune7.ega" 320,200,4 3,0,0 none
+        rune8            "vn/rune8.ega" 320,200,4 3,0,0 none
+        honestycard      "vn/card0.ega" 48,64,4 3,0,0 none
+        compassioncard   "vn/card1.ega" 48,64,4 3,0,0 none
+        valorcard        "vn/card2.ega" 48,64,4 3,0,0 none
+        justicecard      "vn/card3.ega" 48,64,4 3,0,0 none
+        sacrificecard    "vn/card4.ega" 48,64,4 3,0,0 none
+        honorcard        "vn/card5.ega" 48,64,4 3,0,0 none
+        spiritualitycard "vn/card6.ega" 48,64,4 3,0,0 none
+        humilitycard     "vn/card7.ega" 48,64,4 3,0,0 none
     ]
 
     ; 4: draw lists of the GUI: none yet, the game draws "borders" itself
@@ -300,14 +307,21 @@ context [
 
     ; 5: tile animations: name, (first transform, chance), then the
     ; transforms, 20 bytes each
+    ; the fields shimmer in shades of their own colours, half the time
     tileanims: [
         frames 0,25
         water_scroll 1,0
-        shimmer 2,50
+        poison_shimmer 2,50
+        energy_shimmer 3,50
+        fire_shimmer 4,50
+        sleep_shimmer 5,50
         #{
             02000000 0000 0000 0000 0000 00000000 00000000
             01000000 0100 0000 0000 0000 00000000 00000000
-            03000000 0000 0000 1000 1000 0000A000 0000FF00
+            03000000 0000 0000 1000 1000 00A00000 80FF8000
+            03000000 0000 0000 1000 1000 40C0C000 80FFFF00
+            03000000 0000 0000 1000 1000 C0400000 FFFF6000
+            03000000 0000 0000 1000 1000 A000A000 FF80FF00
         }
     ]
 
@@ -510,10 +524,10 @@ context [
         miss_flash           default  none none          none  1,0,0
         magic_flash          default  none none          none  1,0,0
         wisp                 default  none none          none  1,0,0
-        poison_field         poison   none shimmer       none  1,0,0
-        energy_field         energy   none shimmer       none  1,0,0
-        fire_field           fire     none shimmer       none  1,0,0
-        sleep_field          sleepf   none shimmer       none  1,0,0
+        poison_field         poison   none poison_shimmer none  1,0,0
+        energy_field         energy   none energy_shimmer none  1,0,0
+        fire_field           fire     none fire_shimmer none  1,0,0
+        sleep_field          sleepf   none sleep_shimmer none  1,0,0
         up_ladder            default  none none          none  1,0,0
         down_ladder          default  none none          none  1,0,0
         up_down_ladder       default  none none          none  1,0,0
