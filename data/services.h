@@ -7,6 +7,7 @@
 #define DATA_SERVICES_H
 
 #include "data/stringtable.h"
+#include "script/lang/zephel.h"
 
 class Settings;
 class Config;
@@ -29,5 +30,12 @@ extern QELGameServices qel;
 // and the local application-data folder's "qel" folder.
 void servicesInitSearchPaths();
 void servicesFreeSearchPaths();
+
+// Random integers in [0, n): the generator's next unsigned 32-bit value
+// modulo n, 0 without drawing when n is below 2.  qel_random is the
+// game-rules generator (the random state of the configuration's script
+// thread; 0 while no configuration is loaded): everything that decides game
+// play draws from it.
+extern "C" int qel_random(int n);
 
 #endif
