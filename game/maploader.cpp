@@ -13,6 +13,7 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -125,7 +126,9 @@ bool Loader::tiles()
     delete[] m->data;
     // Every level is there, zero past the first, so that no query of a
     // level reads past the data.
-    m->data = new uint16_t[cells * m->levels]();
+    m->data = new (std::nothrow) uint16_t[cells * m->levels]();
+    if (!m->data)
+        return fail("there is no memory for %u levels of %zu cells", m->levels, cells);
     std::vector<uint8_t> chunk(size_t(cw) * ch);
     for (uint32_t j = 0; j < m->height / ch; ++j)
         for (uint32_t i = 0; i < m->width / cw; ++i) {
