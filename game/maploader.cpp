@@ -45,7 +45,8 @@ public:
         if (size == 0)
             return 0;
         size_t items = std::min(count, (bytes_.size() - pos_) / size);
-        std::memcpy(buffer, bytes_.data() + pos_, items * size);
+        if (items)
+            std::memcpy(buffer, bytes_.data() + pos_, items * size);
         pos_ += items * size;
         return items;
     }
