@@ -17,6 +17,13 @@ void servicesFreeSearchPaths()
     sst_free(&qel.searchPaths);
 }
 
+int qel_randomFx(int n)
+{
+    if (n < 2)
+        return 0;
+    return int(well512_genU32(&qel.randomFx) % unsigned(n));
+}
+
 int qel_random(int n)
 {
     if (n < 2 || !qel.config)

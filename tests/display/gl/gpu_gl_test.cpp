@@ -13,6 +13,7 @@
 
 #include "data/settings.h"
 #include "platform/osfile.h"
+#include "tests/display/gl/view_frames.h"
 #include "tests/display/gl/x_screen.h"
 #include "tests/display/pak_files.h"
 #include "tests/display/test_png.h"
@@ -31,21 +32,6 @@ namespace {
 
 const int W = GPU_SCREEN_W, H = GPU_SCREEN_H;
 const uint8_t background[3] = {40, 60, 90};
-
-// Every pixel different from its neighbours: the point filter must copy it.
-std::vector<uint8_t> gradientCard()
-{
-    std::vector<uint8_t> px(W * H * 4);
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            uint8_t* p = &px[(y * W + x) * 4];
-            p[0] = uint8_t(x * 7 + y);
-            p[1] = uint8_t(y * 5 + (x >> 3));
-            p[2] = uint8_t((x ^ y) * 3);
-            p[3] = 255;
-        }
-    return px;
-}
 
 // Shapes the filters treat differently, inside a margin of flat
 // background: 45-degree and 2:1 lines, a disc, a checkerboard, lone pixels
@@ -97,22 +83,6 @@ std::vector<uint8_t> filterCard()
             if (letters[y][x] == '#')
                 set(20 + x, 44 + y, 240, 240, 255);
     return px;
-}
-
-// The view as RGB rows top first.
-std::vector<uint8_t> readView(const ScreenGeometry& g)
-{
-    std::vector<uint8_t> rgba(size_t(g.aspectW) * g.aspectH * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(g.aspectX, g.displayH - g.aspectY - g.aspectH, g.aspectW, g.aspectH, GL_RGBA,
-                 GL_UNSIGNED_BYTE, rgba.data());
-    std::vector<uint8_t> rgb(size_t(g.aspectW) * g.aspectH * 3);
-    for (int y = 0; y < g.aspectH; ++y)
-        for (int x = 0; x < g.aspectW; ++x) {
-            const uint8_t* s = &rgba[(size_t(g.aspectH - 1 - y) * g.aspectW + x) * 4];
-            std::copy_n(s, 3, &rgb[(size_t(y) * g.aspectW + x) * 3]);
-        }
-    return rgb;
 }
 
 // The colour at a view pixel (top-left origin).
