@@ -105,28 +105,32 @@ int Dungeon::currentSubToken() const
     return p ? subTokenAt(*p) : 0;
 }
 
-bool Dungeon::ladderUpAt(const Coords& coords) const
+namespace {
+
+// A ladder of one way at a cell: by the stored tile's token, or by an
+// annotation showing the ladder's tile.
+bool ladderAt(const Dungeon* d, const Coords& coords, int token, const char* tileName)
 {
-    int t = tokenAt(coords);
-    if (t == DUNGEON_LADDER_UP || t == DUNGEON_LADDER_UPDOWN)
+    int t = d->tokenAt(coords);
+    if (t == token || t == DUNGEON_LADDER_UPDOWN)
         return true;
-    const Tile* ladder = tilenames_find("up_ladder", tileset);
+    const Tile* ladder = tilenames_find(tileName, d->tileset);
     AnnotationTile want = {ladder ? ladder->id : uint16_t(0), false};
     if (ladder)
-        queryAnnotations(coords, annotationShows, &want);
+        d->queryAnnotations(coords, annotationShows, &want);
     return want.found;
+}
+
+} // namespace
+
+bool Dungeon::ladderUpAt(const Coords& coords) const
+{
+    return ladderAt(this, coords, DUNGEON_LADDER_UP, "up_ladder");
 }
 
 bool Dungeon::ladderDownAt(const Coords& coords) const
 {
-    int t = tokenAt(coords);
-    if (t == DUNGEON_LADDER_DOWN || t == DUNGEON_LADDER_UPDOWN)
-        return true;
-    const Tile* ladder = tilenames_find("down_ladder", tileset);
-    AnnotationTile want = {ladder ? ladder->id : uint16_t(0), false};
-    if (ladder)
-        queryAnnotations(coords, annotationShows, &want);
-    return want.found;
+    return ladderAt(this, coords, DUNGEON_LADDER_DOWN, "down_ladder");
 }
 
 bool Dungeon::validTeleportLocation(const Coords& coords) const
