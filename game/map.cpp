@@ -371,13 +371,13 @@ bool partyMayStep(const Tile* transport, const Tile* dest, const Tile* here, int
     const TileRule* h = ruleOf(here);
     if (!t || !d || !h)
         return false;
-    if ((t->flags & TILE_SHIP) && (d->movementMask & MASK_SAILABLE))
+    if ((t->flags & RULE_SHIP) && (d->movementMask & MASK_SAILABLE))
         return true;
-    if ((t->flags & TILE_BALLOON) && !(d->movementMask & MASK_UNFLYABLE))
+    if ((t->flags & RULE_BALLOON) && !(d->movementMask & MASK_UNFLYABLE))
         return true;
     if (tilenames_is(transport, "avatar"))
         return hasDir(d->walkOnDirs, dir) && hasDir(h->walkOffDirs, dir);
-    if (t->flags & TILE_HORSE)
+    if (t->flags & RULE_HORSE)
         return hasDir(d->walkOnDirs, dir) && (d->walkOnDirs & DIR_MASK_ADVANCE) &&
                !(d->movementMask & MASK_CREATURE_UNWALKABLE) && hasDir(h->walkOffDirs, dir);
     return false;
@@ -393,7 +393,7 @@ bool creatureMayStep(const Creature* mover, const Tile* dest, const Tile* here, 
         return false;
     uint16_t f = mover->movementFlags;
     uint16_t m = d->movementMask;
-    bool shipTile = (d->flags & TILE_SHIP) != 0;
+    bool shipTile = (d->flags & RULE_SHIP) != 0;
     if ((f & MF_FLIES) && !(m & MASK_UNFLYABLE))
         return world || (m & (MASK_SWIMMABLE | MASK_SAILABLE)) || d->walkOnDirs != 0;
     if (m & MASK_SWIMMABLE)

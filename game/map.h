@@ -49,21 +49,6 @@ enum MapFlags {
     FIRST_PERSON = 0x4      // dungeons
 };
 
-// Bits of a tile rule's flag word (its transport word, for the movers).
-enum TileRuleFlags {
-    TILE_SHIP = 0x0001,
-    TILE_HORSE = 0x0002,
-    TILE_BALLOON = 0x0004
-};
-
-// Bits of a tile rule's movement mask.
-enum TileMovementMask {
-    MASK_SWIMMABLE = 0x01,
-    MASK_SAILABLE = 0x02,
-    MASK_UNFLYABLE = 0x04,
-    MASK_CREATURE_UNWALKABLE = 0x08     // closed to walking creatures and horses
-};
-
 //----------------------------------------------------------------------------
 // Coordinate functions.  The map may be null: then nothing wraps.
 
