@@ -208,6 +208,10 @@ bool Creature::applyDamage(Map* map, int damage, bool byParty)
         if ((attributes & CA_SPAWNS) && s.enhancements && s.gazerSpawnsInsects && map)
             if (const Creature* spawned = qel.config ? qel.config->creature(spawn) : nullptr)
                 map->addCreature(spawned, coords);
+        // The map it died on lets go of it even when that map is not on the
+        // location stack, so that no map keeps a deleted creature.
+        if (map && map->removeObject(this, false) && onMaps > 0)
+            --onMaps;
         removeFromMaps();
         return false;
     }
