@@ -23,8 +23,7 @@
 #include "game/party.h"
 #include "game/stats.h"
 #include "game/worldhooks.h"
-#include "tests/data/temp_dir.h"
-#include "tests/data/tool_run.h"
+#include "tests/game/test_module.h"
 
 #include <gtest/gtest.h>
 
@@ -204,9 +203,6 @@ public:
 private:
     RulesConfig()
     {
-        tiledata_installConfigBuilders();
-        gamedata_installConfigBuilders();
-        writeFile(dir_ / "rules.zep", rulesTestConf());
         // The maps' chunks: a world, a town, a dungeon and a shrine, each of
         // the first tile (or dungeon byte) throughout.
         struct Chunk { int id, w, h; } chunks[] = {{0, 16, 16}, {1, 8, 8}, {2, 8, 8}, {3, 11, 11}};
@@ -222,19 +218,7 @@ private:
             writeFile(dir_ / name, b);
             manifest += "chunk MA:" + std::to_string(k.id) + " " + name + "\n";
         }
-        writeFile(dir_ / "rules.lst", manifest);
-        ToolOutcome r = runTool(QELMOD_PATH,
-                                {"--no-check", dir_ / "rules.zep", dir_ / "rules.lst",
-                                 dir_ / "Rules.mod"},
-                                dir_);
-        if (r.status != 0) {
-            std::fprintf(stderr, "%s", r.err.c_str());
-            std::abort();
-        }
-        sst_init(&qel.searchPaths, 2, 32);
-        sst_append(&qel.searchPaths, dir_.path().c_str(), -1);
-        config_ = configInit("Rules", nullptr);
-        sst_free(&qel.searchPaths);
+        config_ = testmodule_load(dir_, "Rules", rulesTestConf(), manifest);
     }
 
     TempDir dir_;
@@ -479,19 +463,7 @@ protected:
     std::unique_ptr<M> makeMap(int type, int w, int h, const char* fill = "grass",
                                int levels = 1, int border = 1)
     {
-        std::unique_ptr<M> m(new M());
-        m->type = uint8_t(type);
-        m->width = m->boundWidth = uint16_t(w);
-        m->height = m->boundHeight = uint16_t(h);
-        m->levels = uint16_t(levels);
-        m->border_behavior = uint8_t(border);
-        m->flags = type <= MAPTYPE_CITY ? SHOW_AVATAR : 0;
-        m->tileset = tiles();
-        size_t n = size_t(w) * h * levels;
-        m->data = new uint16_t[n];
-        for (size_t i = 0; i < n; ++i)
-            m->data[i] = tile(fill);
-        return m;
+        return testmodule_map<M>(tiles(), type, w, h, tile(fill), levels, border);
     }
 
     // A game over the save record whose party stands at `at` on map.
