@@ -407,15 +407,15 @@ void Creature::act(CombatController* combat)
             return;
         wakeUp();
     }
-    if (attributes & CA_NEGATES)
-        if (c)
-            c->aura.set(Aura::NEGATE, 2);
+    if ((attributes & CA_NEGATES) && c)
+        c->aura.set(Aura::NEGATE, 2);
 
     enum Action { TELEPORT, RANGED, SLEEP, FLEE, ADVANCE, MELEE };
     Action action;
     bool negated = auraType() == Aura::NEGATE;
-    // A magic missile that the negate aura stops leaves the creature to
-    // flee or close in, without a try at a sleep spell.
+    // The first that applies; a magic missile that the negate aura stops
+    // leaves the creature to flee or close in, without a try at a sleep
+    // spell.
     if ((movementFlags & MF_TELEPORTS) && qel_random(8) == 0) {
         action = TELEPORT;
     } else {
