@@ -9,6 +9,9 @@
 #include "game/context.h"
 #include "game/names.h"
 #include "game/party.h"
+#ifdef STATS_REAGENT_MENU
+#include "display/event_allegro.h"
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -49,6 +52,45 @@ int shown(int count)
     return std::min(count, 99);
 }
 
+#ifdef STATS_REAGENT_MENU
+// A reagent's line of the reagent menu: the name in 11 columns and the
+// party's count.  The party keeps its counts in 16 bits, so the item works
+// on a 32-bit copy, taken before each use and written back after a change.
+class ReagentMenuItem : public IntMenuItem {
+public:
+    ReagentMenuItem(const char* text, int reagent)
+        : IntMenuItem(text, 1, 0, -1, &copy, 0, 99, 1, MENU_OUTPUT_SHRT), reagent(reagent)
+    {
+    }
+
+    std::string getText() const override
+    {
+        const uint16_t* count = counter();
+        copy = count ? *count : 0;
+        return IntMenuItem::getText();
+    }
+
+    void activate(MenuEvent& event) override
+    {
+        uint16_t* count = counter();
+        if (!count)
+            return;
+        copy = *count;
+        IntMenuItem::activate(event);
+        *count = uint16_t(copy);
+    }
+
+private:
+    uint16_t* counter() const
+    {
+        return party() ? party()->getReagentPtr(reagent) : nullptr;
+    }
+
+    mutable int copy = 0;
+    int reagent;
+};
+#endif
+
 } // namespace
 
 //----------------------------------------------------------------------------
@@ -56,6 +98,14 @@ int shown(int count)
 
 StatsArea::StatsArea() : title(192, 0, 15, 1), mainArea(192, 8, 15, 8), summary(192, 80, 15, 1)
 {
+#ifdef STATS_REAGENT_MENU
+    reagentMenu = new Menu;
+    for (int r = 0; r < 8; ++r) {
+        char text[32];
+        std::snprintf(text, sizeof text, "-%-11s%%s", getReagentName(r));
+        reagentMenu->add(r, new ReagentMenuItem(text, r));
+    }
+#endif
     if (qel.notifyBus)
         listener = notify_listen(qel.notifyBus, (1u << SENDER_PARTY) | (1u << SENDER_AURA) |
                                                     (1u << SENDER_MENU),
@@ -66,14 +116,25 @@ StatsArea::~StatsArea()
 {
     if (qel.notifyBus)
         notify_unplug(qel.notifyBus, listener);
+#ifdef STATS_REAGENT_MENU
+    delete reagentMenu;
+#endif
 }
 
-void StatsArea::statsNotice(int sender, void*, void* self)
+void StatsArea::statsNotice(int sender, void* payload, void* self)
 {
     StatsArea* s = static_cast<StatsArea*>(self);
     switch (sender) {
     case SENDER_PARTY:
         s->redrawFlags |= kRedrawAll;
+        break;
+    case SENDER_MENU:
+#ifdef STATS_REAGENT_MENU
+        if (payload && static_cast<const MenuEvent*>(payload)->menu == s->reagentMenu)
+            s->redrawFlags |= kRedrawAll;
+#else
+        (void)payload;
+#endif
         break;
     case SENDER_AURA:
         s->redrawFlags |= kRedrawAura;
@@ -344,9 +405,25 @@ void StatsArea::showItems()
             line(getItemName(bit));
 }
 
-void StatsArea::showReagents(bool)
+void StatsArea::showReagents(bool menuMode)
 {
     drawTitle(2, "Reagents");
+#ifdef STATS_REAGENT_MENU
+    reagentMenu->show(&mainArea);
+    // The letters stay the reagents' own when rows above them are hidden.
+    int row = 0;
+    for (Menu::MenuItemIterator it = reagentMenu->begin(); it != reagentMenu->end(); ++it) {
+        if (!(*it)->isVisible())
+            continue;
+        const char letter[2] = {char('A' + (*it)->getId()), 0};
+        if (menuMode)
+            mainArea.textAtKey(0, row++, letter, 0);
+        else
+            mainArea.textAt(0, row++, letter);
+    }
+#else
+    (void)menuMode;
+#endif
 }
 
 void StatsArea::showMixtures()
@@ -365,4 +442,61 @@ void StatsArea::showMixtures()
 
 void StatsArea::resetReagentsMenu()
 {
+#ifdef STATS_REAGENT_MENU
+    int row = 0;
+    for (Menu::MenuItemIterator it = reagentMenu->begin(); it != reagentMenu->end(); ++it) {
+        const bool held = party() && party()->getReagent((*it)->getId()) > 0;
+        (*it)->setVisible(held);
+        if (held)
+            (*it)->setY(short(row++));
+    }
+    reagentMenu->reset(false);
+#endif
 }
+
+#ifdef STATS_REAGENT_MENU
+//----------------------------------------------------------------------------
+// Picking reagents
+
+void ReagentsMenuController::toggleCurrent()
+{
+    if (!menu->isVisible() || menu->getCurrent() == menu->end())
+        return;
+    MenuItem* item = *menu->getCurrent();
+    item->setSelected(!item->isSelected());
+    // A pick the party cannot pay for stays marked all the same.
+    if (item->isSelected())
+        ingredients->addReagent(item->getId());
+    else
+        ingredients->removeReagent(item->getId());
+}
+
+bool ReagentsMenuController::keyPressed(int key)
+{
+    switch (key) {
+    case KEY_ESCAPE:
+        ingredients->revert();
+        Controller_endWait();
+        return true;
+    case KEY_ENTER:
+        Controller_endWait();
+        return true;
+    case ' ':
+    case KEY_RIGHT:
+    case KEY_LEFT:
+        toggleCurrent();
+        return true;
+    default:
+        break;
+    }
+    if (key >= 'a' && key <= 'h') {
+        Menu::MenuItemIterator it = menu->getById(key - 'a');
+        if (it != menu->end() && (*it)->isVisible()) {
+            menu->setCurrent(it);
+            toggleCurrent();
+        }
+        return true;
+    }
+    return MenuController::keyPressed(key);
+}
+#endif

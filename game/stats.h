@@ -5,13 +5,24 @@
 // one member's details, or one of the inventories.  The area listens on the
 // notification bus and marks itself for a redraw when the party, the aura
 // or its reagent menu changes; the screen update redraws it.  The game
-// context owns the one StatsArea.  Main thread only.
+// context owns the one StatsArea.  The reagent menu lists the reagents the
+// party holds; while mixing, a ReagentsMenuController picks from it.  Main
+// thread only.
 #ifndef GAME_STATS_H
 #define GAME_STATS_H
 
 #include "display/textview.h"
 
 #include <cstdint>
+
+// The reagent menu is built on the shell's menus; without them the
+// statistics area shows the reagent views without the menu.
+#if __has_include("shell/menu.h")
+#include "shell/menu.h"
+#define STATS_REAGENT_MENU 1
+#endif
+
+class Menu;
 
 // What the main area shows.
 enum StatsView {
@@ -70,6 +81,9 @@ public:
     uint16_t flashMask = 0;
     uint16_t flashCount = 0;
     uint8_t avatarOnly = 0;         // the party view lists only the first member
+    // Eight items, id and order the reagent, each showing the party's
+    // count; null without the shell's menus.
+    Menu* reagentMenu = nullptr;
 
     // The view painters.
     void showPartyView();
@@ -85,5 +99,38 @@ private:
     // The title text framed by the title glyphs at a column.
     void drawTitle(int column, const char* text);
 };
+
+// The reagents a mixing takes from the party, one at a time; the spells'
+// ingredients fill it in.
+class ReagentPicks {
+public:
+    virtual ~ReagentPicks() {}
+    // Takes one from the party: false when it has none.
+    virtual bool addReagent(int reagent) = 0;
+    // Gives one taken back: false when none was taken.
+    virtual bool removeReagent(int reagent) = 0;
+    // Gives back everything taken.
+    virtual void revert() = 0;
+};
+
+#ifdef STATS_REAGENT_MENU
+// Picks reagents from the statistics area's reagent menu, shown in its main
+// area: Space and the left and right cursor keys pick the current reagent
+// or put it back, the letters a to h do so for their reagent, Enter ends
+// the choice and Esc gives everything back first.  Made on the stack of the
+// mixing command for one choice.
+class ReagentsMenuController : public MenuController {
+public:
+    ReagentsMenuController(Menu* menu, ReagentPicks* picks, TextView* view)
+        : MenuController(menu, view), ingredients(picks) {}
+
+    bool keyPressed(int key) override;
+
+private:
+    void toggleCurrent();
+
+    ReagentPicks* ingredients;      // not owned
+};
+#endif
 
 #endif

@@ -166,7 +166,11 @@ void run(SaveGame& g, World& w, const uint8_t* ops, size_t n)
             else
                 p->getChest();
             break;
-        case 16: p->adjustReagent(a % 9, sb); break;
+        case 16:
+            p->adjustReagent(a % 9, sb);
+            if (b & 1)
+                c->stats->resetReagentsMenu();
+            break;
         case 17: p->setActivePlayer(a % 10 - 1); break;
         case 18:
             if (m && (b & 1))

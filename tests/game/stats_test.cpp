@@ -7,16 +7,20 @@
 // second row, so each cell's glyph, colour and inversion can be told from
 // the screen image alone.
 //
-// The golden dumps are in stats_views.txt beside this file; after an
-// intended change of the views, run the test with QEL_UPDATE_GOLDEN=1 set
-// to write them anew and review the difference.
+// The golden dumps are in stats_views.txt and stats_reagents.txt beside
+// this file; after an intended change of the views, run the test with
+// QEL_UPDATE_GOLDEN=1 set to write them anew and review the difference.
 
 #include "tests/game/rules_fixture.h"
 
+#include "display/event_allegro.h"
 #include "display/image.h"
 #include "display/textview.h"
 #include "game/aura.h"
+#include "game/names.h"
+#include "shell/event.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <fstream>
@@ -144,7 +148,8 @@ protected:
     }
 
     // One cell of the screen image: its glyph (-1 when nothing is drawn)
-    // and its colour letter, upper case when it is inverted.
+    // and its colour letter, upper case when it is inverted, '$' on the
+    // selected row's bar.
     void readCell(int px, int py, int& code, char& attr) const
     {
         const RGBA bg = fontColor[FONT_BACKGROUND];
@@ -152,10 +157,11 @@ protected:
         screen->getPixel(px, py + 1, row1);
         screen->getPixel(px, py + 2, row2);
         bool inverted = same(row2, inverse(bg));
-        RGBA back = inverted ? inverse(bg) : bg;
+        bool selected = same(row2, fontColor[FONT_SELECTED]);
+        RGBA back = inverted ? inverse(bg) : selected ? fontColor[FONT_SELECTED] : bg;
         if (same(row1, back)) {
             code = -1;
-            attr = inverted ? '#' : '.';
+            attr = inverted ? '#' : selected ? '$' : '.';
             return;
         }
         RGBA fg = inverted ? inverse(row1) : row1;
@@ -166,7 +172,7 @@ protected:
             if (!same(p, back))
                 code |= 0x80 >> x;
         }
-        attr = colorLetter(fg);
+        attr = selected ? '$' : colorLetter(fg);
         if (inverted)
             attr = attr == '.' ? '#' : char(attr - 'a' + 'A');
     }
@@ -206,10 +212,23 @@ protected:
     }
 };
 
-std::string goldenPath()
+std::string goldenPath(const char* name = "stats_views.txt")
 {
     std::string here = __FILE__;
-    return here.substr(0, here.find_last_of('/') + 1) + "stats_views.txt";
+    return here.substr(0, here.find_last_of('/') + 1) + name;
+}
+
+// The dumps against their golden file, or the file written anew.
+void checkGolden(const std::string& all, const char* name)
+{
+    if (std::getenv("QEL_UPDATE_GOLDEN")) {
+        std::ofstream(goldenPath(name)) << all;
+        GTEST_SKIP() << "wrote " << goldenPath(name);
+    }
+    std::ifstream in(goldenPath(name));
+    std::stringstream golden;
+    golden << in.rdbuf();
+    EXPECT_EQ(golden.str(), all) << "set QEL_UPDATE_GOLDEN=1 to write " << goldenPath(name);
 }
 
 //----------------------------------------------------------------------------
@@ -258,14 +277,7 @@ TEST_F(StatsTest, EveryViewOfTheFixtureParty)
         s.before();
         all += std::string("== ") + s.name + "\n" + show(s.view);
     }
-    if (std::getenv("QEL_UPDATE_GOLDEN")) {
-        std::ofstream(goldenPath()) << all;
-        GTEST_SKIP() << "wrote " << goldenPath();
-    }
-    std::ifstream in(goldenPath());
-    std::stringstream golden;
-    golden << in.rdbuf();
-    EXPECT_EQ(golden.str(), all) << "set QEL_UPDATE_GOLDEN=1 to write " << goldenPath();
+    checkGolden(all, "stats_views.txt");
 }
 
 TEST_F(StatsTest, TheSummaryTellsFoodAndGoldOrTheHull)
@@ -385,5 +397,165 @@ TEST_F(StatsTest, TitlesCentreOnTheirLength)
     readCell(192 + 4 * 8, 0, code, attr);
     EXPECT_EQ(16, code);        // 6 - 4 / 2
 }
+
+#ifdef STATS_REAGENT_MENU
+//----------------------------------------------------------------------------
+// The reagent menu
+
+// What the menu asked of the mixing's ingredients, in order.
+class RecordedPicks : public ReagentPicks {
+public:
+    bool addReagent(int reagent) override
+    {
+        calls += "+" + std::string(1, char('A' + reagent));
+        return true;
+    }
+    bool removeReagent(int reagent) override
+    {
+        calls += "-" + std::string(1, char('A' + reagent));
+        return true;
+    }
+    void revert() override { calls += "revert"; }
+    std::string calls;
+};
+
+class ReagentMenuTest : public StatsTest {
+protected:
+    EventHandler handler{250, 41};
+    EventHandler* savedHandler = nullptr;
+
+    void SetUp() override
+    {
+        StatsTest::SetUp();
+        savedHandler = qel.eventHandler;
+        qel.eventHandler = &handler;
+    }
+    void TearDown() override
+    {
+        qel.eventHandler = savedHandler;
+        StatsTest::TearDown();
+    }
+
+    // The reagents shown, marked '*' when picked and '>' when current.
+    std::string picks() const
+    {
+        std::string out;
+        Menu* menu = c->stats->reagentMenu;
+        for (Menu::MenuItemIterator it = menu->begin(); it != menu->end(); ++it) {
+            if (!(*it)->isVisible())
+                continue;
+            if (it == menu->getCurrent())
+                out += '>';
+            out += char('A' + (*it)->getId());
+            if ((*it)->isSelected())
+                out += '*';
+        }
+        return out;
+    }
+};
+
+TEST_F(ReagentMenuTest, TheReagentViewsListWhatThePartyHoldsUnderTheirOwnLetters)
+{
+    // The fixture party holds reagents C, D, F and G; colours show the
+    // letters' keys and the current row.
+    settings.textColorization = true;
+    RecordedPicks chosen;
+    ReagentsMenuController pick(c->stats->reagentMenu, &chosen, &c->stats->mainArea);
+    struct Shot { const char* name; int view; std::function<void()> before; } shots[] = {
+        {"reagents", STATS_REAGENTS, [this] { c->stats->resetReagentsMenu(); }},
+        {"reagent menu", STATS_REAGENTS_MENU, [] {}},
+        {"reagent menu, C and F picked, F current", STATS_REAGENTS_MENU,
+         [&pick] {
+             pick.keyPressed('c');
+             pick.keyPressed('f');
+         }},
+        {"reagent menu, D used up", STATS_REAGENTS_MENU,
+         [this] {
+             c->party->adjustReagent(3, -99);
+             c->stats->resetReagentsMenu();
+         }},
+        {"reagents, none held", STATS_REAGENTS,
+         [this] {
+             for (int r = 0; r < 8; ++r)
+                 c->party->adjustReagent(r, -99);
+             c->stats->resetReagentsMenu();
+         }},
+    };
+    std::string all;
+    for (Shot& s : shots) {
+        s.before();
+        all += std::string("== ") + s.name + "\n" + show(s.view);
+    }
+    checkGolden(all, "stats_reagents.txt");
+}
+
+TEST_F(ReagentMenuTest, KeysPickAndGiveBackTheCurrentReagent)
+{
+    save.reagents[0] = 3;       // A, C, D, F and G held; B, E and H not
+    c->stats->resetReagentsMenu();
+    EXPECT_EQ(">ACDFG", picks());
+    RecordedPicks chosen;
+    ReagentsMenuController pick(c->stats->reagentMenu, &chosen, &c->stats->mainArea);
+    struct Step { int key; bool taken; const char* picks; const char* calls; bool done; } steps[] = {
+        {' ', true, ">A*CDFG", "+A", false},
+        {KEY_RIGHT, true, ">ACDFG", "-A", false},
+        {KEY_LEFT, true, ">A*CDFG", "+A", false},
+        {'d', true, "A*C>D*FG", "+D", false},     // a letter makes its reagent current
+        {'d', true, "A*C>DFG", "-D", false},
+        {'b', true, "A*C>DFG", "", false},        // not held: taken, nothing done
+        {'z', false, "A*C>DFG", "", false},       // the menu's: no item has it
+        {KEY_DOWN, true, "A*CD>FG", "", false},
+        {KEY_UP, true, "A*C>DFG", "", false},
+        {KEY_UP, true, "A*>CDFG", "", false},
+        {KEY_UP, true, ">A*CDFG", "", false},
+        {KEY_UP, true, "A*CDF>G", "", false},     // round past the first
+        {KEY_ENTER, true, "A*CDF>G", "", true},
+        {KEY_ESCAPE, true, "A*CDF>G", "revert", true},
+    };
+    for (const Step& t : steps) {
+        SCOPED_TRACE(testing::Message() << "key " << t.key);
+        chosen.calls.clear();
+        handler.setControllerDone(false);
+        EXPECT_EQ(t.taken, pick.keyPressed(t.key));
+        EXPECT_EQ(t.picks, picks());
+        EXPECT_EQ(t.calls, chosen.calls);
+        EXPECT_EQ(t.done, handler.getControllerDone());
+    }
+}
+
+TEST_F(ReagentMenuTest, ItsOwnMenuEventsAndNoOthersMarkARedraw)
+{
+    c->stats->resetReagentsMenu();
+    c->stats->redraw();
+    c->stats->reagentMenu->next();
+    EXPECT_EQ(1, c->stats->redrawFlags);
+    c->stats->redraw();
+    Menu other;
+    other.add(0, "Other", 0, 0);
+    other.reset(true);
+    other.next();
+    EXPECT_EQ(0, c->stats->redrawFlags);
+}
+
+TEST_F(ReagentMenuTest, AnItemShowsAndEditsThePartysCountWithinItsRange)
+{
+    Menu* menu = c->stats->reagentMenu;
+    MenuItem* sulfur = menu->getItemById(2);
+    save.reagents[2] = 99;
+    save.reagents[3] = 7;
+    char want[32];
+    std::snprintf(want, sizeof want, "-%-11s99", getReagentName(2));
+    EXPECT_EQ(want, sulfur->getText());
+    save.reagents[2] = 5;
+    std::snprintf(want, sizeof want, "-%-11s 5", getReagentName(2));
+    EXPECT_EQ(want, sulfur->getText());
+    save.reagents[2] = 99;
+    menu->activateItem(2, MenuEvent::INCREMENT);
+    EXPECT_EQ(0, save.reagents[2]);             // past 99 round to 0
+    EXPECT_EQ(7, save.reagents[3]);             // the neighbour untouched
+    menu->activateItem(2, MenuEvent::DECREMENT);
+    EXPECT_EQ(99, save.reagents[2]);
+}
+#endif
 
 } // namespace
