@@ -241,6 +241,22 @@ TEST_F(CombatMoveTest, MembersStepAndLeaveTheField)
     EXPECT_EQ(Coords(6, 5), at);
     EXPECT_EQ(6, step(N));          // mountains
     EXPECT_EQ(Coords(6, 5), m->coords);
+    // Hills hold a member back about one step in two, where it stands.
+    field->setTileAt(Coords(7, 5), tile("hills"));
+    seed(9);
+    int slowed = 0;
+    for (int i = 0; i < 100; ++i) {
+        m->coords = Coords(6, 5);
+        int r = step(E);
+        EXPECT_TRUE(r == 1 || r == 130) << r;
+        if (r == 130) {
+            ++slowed;
+            EXPECT_EQ(Coords(6, 5), m->coords);
+        }
+    }
+    EXPECT_GT(slowed, 35);
+    EXPECT_LT(slowed, 65);
+    m->coords = Coords(6, 5);
 
     // Leaving with full hit points against an evil foe costs Valor and Sacrifice.
     Creature orc(creature(37));
