@@ -54,6 +54,32 @@ RGBA inverse(const RGBA& a)
     return RGBA{uint8_t(~a.r), uint8_t(~a.g), uint8_t(~a.b), a.a};
 }
 
+std::string goldenPath(const char* name)
+{
+    std::string here = __FILE__;
+    return here.substr(0, here.find_last_of('/') + 1) + name;
+}
+
+// The dumps against their golden file, or the file written anew.
+void checkGolden(const std::string& all, const char* name)
+{
+    if (std::getenv("QEL_UPDATE_GOLDEN")) {
+        std::ofstream(goldenPath(name)) << all;
+        GTEST_SKIP() << "wrote " << goldenPath(name);
+    }
+    std::ifstream in(goldenPath(name));
+    std::stringstream golden;
+    golden << in.rdbuf();
+    EXPECT_EQ(golden.str(), all) << "set QEL_UPDATE_GOLDEN=1 to write " << goldenPath(name);
+}
+
+// One dump of the area: what is done first, then the view shown.
+struct Shot {
+    const char* name;
+    int view;
+    std::function<void()> before;
+};
+
 class StatsTest : public RulesTest {
 protected:
     Image* screen = nullptr;
@@ -210,33 +236,26 @@ protected:
         c->stats->redraw();
         return dump();
     }
-};
 
-std::string goldenPath(const char* name = "stats_views.txt")
-{
-    std::string here = __FILE__;
-    return here.substr(0, here.find_last_of('/') + 1) + name;
-}
-
-// The dumps against their golden file, or the file written anew.
-void checkGolden(const std::string& all, const char* name)
-{
-    if (std::getenv("QEL_UPDATE_GOLDEN")) {
-        std::ofstream(goldenPath(name)) << all;
-        GTEST_SKIP() << "wrote " << goldenPath(name);
+    // The dumps of the shots in turn against a golden file.
+    template <size_t N>
+    void checkViews(Shot (&shots)[N], const char* golden)
+    {
+        std::string all;
+        for (Shot& s : shots) {
+            s.before();
+            all += std::string("== ") + s.name + "\n" + show(s.view);
+        }
+        checkGolden(all, golden);
     }
-    std::ifstream in(goldenPath(name));
-    std::stringstream golden;
-    golden << in.rdbuf();
-    EXPECT_EQ(golden.str(), all) << "set QEL_UPDATE_GOLDEN=1 to write " << goldenPath(name);
-}
+};
 
 //----------------------------------------------------------------------------
 // The views
 
 TEST_F(StatsTest, EveryViewOfTheFixtureParty)
 {
-    struct Shot { const char* name; int view; std::function<void()> before; } shots[] = {
+    Shot shots[] = {
         {"party", STATS_PARTY_OVERVIEW, [] {}},
         {"party, coloured, second member highlighted", STATS_PARTY_OVERVIEW,
          [this] {
@@ -272,12 +291,7 @@ TEST_F(StatsTest, EveryViewOfTheFixtureParty)
          }},
         {"items, none", STATS_ITEMS, [] {}},
     };
-    std::string all;
-    for (Shot& s : shots) {
-        s.before();
-        all += std::string("== ") + s.name + "\n" + show(s.view);
-    }
-    checkGolden(all, "stats_views.txt");
+    checkViews(shots, "stats_views.txt");
 }
 
 TEST_F(StatsTest, TheSummaryTellsFoodAndGoldOrTheHull)
@@ -461,7 +475,7 @@ TEST_F(ReagentMenuTest, TheReagentViewsListWhatThePartyHoldsUnderTheirOwnLetters
     settings.textColorization = true;
     RecordedPicks chosen;
     ReagentsMenuController pick(c->stats->reagentMenu, &chosen, &c->stats->mainArea);
-    struct Shot { const char* name; int view; std::function<void()> before; } shots[] = {
+    Shot shots[] = {
         {"reagents", STATS_REAGENTS, [this] { c->stats->resetReagentsMenu(); }},
         {"reagent menu", STATS_REAGENTS_MENU, [] {}},
         {"reagent menu, C and F picked, F current", STATS_REAGENTS_MENU,
@@ -481,12 +495,7 @@ TEST_F(ReagentMenuTest, TheReagentViewsListWhatThePartyHoldsUnderTheirOwnLetters
              c->stats->resetReagentsMenu();
          }},
     };
-    std::string all;
-    for (Shot& s : shots) {
-        s.before();
-        all += std::string("== ") + s.name + "\n" + show(s.view);
-    }
-    checkGolden(all, "stats_reagents.txt");
+    checkViews(shots, "stats_reagents.txt");
 }
 
 TEST_F(ReagentMenuTest, KeysPickAndGiveBackTheCurrentReagent)
