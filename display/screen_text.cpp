@@ -213,6 +213,10 @@ void screenMessageN(const char* text, int n)
             ++i;
             continue;
         case 18:
+            // A column skipped; past the last column it is skipped on the
+            // next line, so that the write position stays in the area.
+            if (col >= kAreaCols)
+                newLine();
             ++col;
             ++i;
             continue;
@@ -250,6 +254,15 @@ void screenMessageN(const char* text, int n)
         qel.screen->needPrompt = 1;
 }
 
+// Formats into the screen's text buffer: the length kept (at most 1023).
+static int formatText(Screen* s, const char* format, va_list args)
+    __attribute__((format(printf, 2, 0)));
+static int formatText(Screen* s, const char* format, va_list args)
+{
+    const int n = std::vsnprintf(s->textBuffer, SCREEN_TEXT_BUFFER, format, args);
+    return std::min<int>(n, int(SCREEN_TEXT_BUFFER) - 1);
+}
+
 void screenMessage(const char* format, ...)
 {
     Screen* s = qel.screen;
@@ -257,9 +270,8 @@ void screenMessage(const char* format, ...)
         return;
     va_list args;
     va_start(args, format);
-    int n = std::vsnprintf(s->textBuffer, SCREEN_TEXT_BUFFER, format, args);
+    const int n = formatText(s, format, args);
     va_end(args);
-    n = std::min<int>(n, int(SCREEN_TEXT_BUFFER) - 1);
     if (n > 0)
         screenMessageN(s->textBuffer, n);
 }
@@ -314,9 +326,8 @@ void screenTextAt(int col, int row, const char* format, ...)
         return;
     va_list args;
     va_start(args, format);
-    int n = std::vsnprintf(s->textBuffer, SCREEN_TEXT_BUFFER, format, args);
+    const int n = formatText(s, format, args);
     va_end(args);
-    n = std::min<int>(n, int(SCREEN_TEXT_BUFFER) - 1);
     for (int i = 0; i < n; ++i)
         screenShowChar(static_cast<unsigned char>(s->textBuffer[i]), col + i, row);
 }

@@ -213,16 +213,18 @@ static std::string fitCells(const std::string& text, int cells)
 
 void Menu::show(TextView* view)
 {
-    if (title)
-        view->textAt(titleX, titleY, title);
+    // What lies outside the view would be drawn over whatever is beside or
+    // below it: rows past it are left out and texts cut at its edge.
+    auto inView = [view](int row) { return row >= 0 && row < view->rows; };
+    if (title && inView(titleY))
+        view->textAt(titleX, titleY, fitCells(title, view->columns - titleX).c_str());
     for (MenuItem* item : items) {
-        if (!item->isVisible())
+        if (!item->isVisible() || !inView(item->getY()))
             continue;
         std::string text = item->getText();
         if (item->isSelected() && !text.empty())
             text[0] = kSelectedMark;
         text = TextView::highlightKey(text, item->getScOffset());
-        // A text longer than the view would run into whatever lies beside it.
         text = fitCells(text, view->columns - item->getX());
         if (item->isHighlighted()) {
             view->textSelectedAt(item->getX(), item->getY(), text.c_str());

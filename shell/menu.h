@@ -73,8 +73,9 @@ public:
     bool isVisible() const;
     bool getClosed() const { return closed; }
     void setClosed(bool on) { closed = on; }
-    // Draws the title and the visible items (without clearing the view);
-    // an item's text is cut at the view's right edge.
+    // Draws the title and the visible items (without clearing the view),
+    // inside the view only: rows past it are left out, texts are cut at
+    // its right edge.
     void show(TextView* view);
     // Empties the list without deleting the items.
     void removeAll();

@@ -20,13 +20,13 @@
 #include "data/vnfile.h"
 #include "display/image.h"
 #include "display/screen.h"
-#include "display/tiledata.h"
 #include "display/tileset.h"
 #include "platform/osfile.h"
 #include "tests/data/config/conf_source.h"
 #include "tests/data/temp_dir.h"
 #include "tests/data/tool_run.h"
 #include "tests/display/test_png.h"
+#include "tests/display/world_stubs.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -128,15 +128,7 @@ public:
     // Its configuration over the build's renderer package, in-process.
     void load()
     {
-        tiledata_installConfigBuilders();
-        configBuilders.newMap = [](const ConfMapDef&, Tileset*) -> Map* { return nullptr; };
-        configBuilders.deleteMap = [](Map*) {};
-        configBuilders.mapLoaded = [](const Map*) { return true; };
-        configBuilders.newCreature = [](const ConfCreatureDef&) {
-            static char token;
-            return reinterpret_cast<Creature*>(&token);
-        };
-        configBuilders.deleteCreature = [](Creature*) {};
+        installDisplayBuilders();
         std::filesystem::copy_file(QEL_RENDER_PAK, dir / "render.pak",
                                    std::filesystem::copy_options::overwrite_existing);
         sst_init(&qel.searchPaths, 4, 32);

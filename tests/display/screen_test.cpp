@@ -72,6 +72,9 @@ TEST_F(ScreenTest, MessageAreaWrapsWordsAndBreaksLongOnes)
         // the skip is a glyph of the word.
         {"control characters", 2, "ab\nabcd\rX \x12y a\x12" "b",
          {"..ab............", "X cy a#b........"}, 1, 8},
+        // A column skipped past the edge is skipped on the next line.
+        {"a skip past the edge", 0, "abcdefghijklmnop\x12x",
+         {"abcdefghijklmnop", ".x.............."}, 1, 2},
         // A space at column 16 ends the line and draws nothing.
         {"space at the edge", 12, "wxyz nop", {"............wxyz", "nop............."}, 1, 3},
     };

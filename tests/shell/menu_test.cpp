@@ -282,7 +282,7 @@ TEST_F(MenuTest, KeysThroughTheControllerAndTheEventsOnTheBus)
     screen.stop();
 }
 
-TEST_F(MenuTest, ShowMarksSelectionShortcutsAndCutsLongItems)
+TEST_F(MenuTest, ShowMarksSelectionShortcutsAndKeepsToTheView)
 {
     ScreenModule screen;
     screen.settings.textColorization = true;
@@ -294,6 +294,7 @@ TEST_F(MenuTest, ShowMarksSelectionShortcutsAndCutsLongItems)
     menu.add(2, "Chosen", 2, 1, -1);
     menu.add(3, new EnumMenuItem("Name: %s", 2, 2, -1, &index, names));
     menu.add(4, "Hidden", 2, 3, -1);
+    menu.add(5, "Below", 2, 5, -1);     // past the view's five rows
     menu.setTitle("Title", 4, 4);
     menu.getItemById(4)->setVisible(false);
     menu.reset();
@@ -316,6 +317,7 @@ TEST_F(MenuTest, ShowMarksSelectionShortcutsAndCutsLongItems)
     EXPECT_EQ(-1, ScreenModule::glyphAt(16, 3));
     EXPECT_EQ("Title", ScreenModule::cells(5, 5, 5));
     EXPECT_EQ("......", ScreenModule::cells(3, 4, 6));
+    EXPECT_EQ(".....", ScreenModule::cells(3, 6, 5));
     screen.stop();
 }
 
