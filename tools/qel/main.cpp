@@ -1,13 +1,16 @@
 // qel: the program.  The libraries above the data layer hand their parts
 // over here, before the program starts: the builders the configuration
-// makes the display's and the world model's objects with.
+// makes the display's and the world model's objects with, and the screen
+// layer the shell runs.
 #include "display/tiledata.h"
 #include "game/gamedata.h"
 #include "shell/qel.h"
+#include "shell/screenhooks.h"
 
 int main(int argc, char** argv)
 {
     tiledata_installConfigBuilders();
     gamedata_installConfigBuilders();
+    screenhooks_install();
     return qel_main(argc, argv);
 }
