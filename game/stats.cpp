@@ -4,14 +4,12 @@
 #include "data/notify.h"
 #include "data/savegame.h"
 #include "data/services.h"
+#include "display/event_allegro.h"
 #include "display/image.h"
 #include "game/aura.h"
 #include "game/context.h"
 #include "game/names.h"
 #include "game/party.h"
-#ifdef STATS_REAGENT_MENU
-#include "display/event_allegro.h"
-#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -52,7 +50,6 @@ int shown(int count)
     return std::min(count, 99);
 }
 
-#ifdef STATS_REAGENT_MENU
 // A reagent's line of the reagent menu: the name in 11 columns and the
 // party's count.  The party keeps its counts in 16 bits, so the item works
 // on a 32-bit copy, taken before each use and written back after a change.
@@ -89,7 +86,6 @@ private:
     mutable int copy = 0;
     int reagent;
 };
-#endif
 
 } // namespace
 
@@ -98,14 +94,12 @@ private:
 
 StatsArea::StatsArea() : title(192, 0, 15, 1), mainArea(192, 8, 15, 8), summary(192, 80, 15, 1)
 {
-#ifdef STATS_REAGENT_MENU
     reagentMenu = new Menu;
     for (int r = 0; r < 8; ++r) {
         char text[32];
         std::snprintf(text, sizeof text, "-%-11s%%s", getReagentName(r));
         reagentMenu->add(r, new ReagentMenuItem(text, r));
     }
-#endif
     if (qel.notifyBus)
         listener = notify_listen(qel.notifyBus, (1u << SENDER_PARTY) | (1u << SENDER_AURA) |
                                                     (1u << SENDER_MENU),
@@ -116,9 +110,7 @@ StatsArea::~StatsArea()
 {
     if (qel.notifyBus)
         notify_unplug(qel.notifyBus, listener);
-#ifdef STATS_REAGENT_MENU
     delete reagentMenu;
-#endif
 }
 
 void StatsArea::statsNotice(int sender, void* payload, void* self)
@@ -129,12 +121,8 @@ void StatsArea::statsNotice(int sender, void* payload, void* self)
         s->redrawFlags |= kRedrawAll;
         break;
     case SENDER_MENU:
-#ifdef STATS_REAGENT_MENU
         if (payload && static_cast<const MenuEvent*>(payload)->menu == s->reagentMenu)
             s->redrawFlags |= kRedrawAll;
-#else
-        (void)payload;
-#endif
         break;
     case SENDER_AURA:
         s->redrawFlags |= kRedrawAura;
@@ -408,7 +396,6 @@ void StatsArea::showItems()
 void StatsArea::showReagents(bool menuMode)
 {
     drawTitle(2, "Reagents");
-#ifdef STATS_REAGENT_MENU
     reagentMenu->show(&mainArea);
     // The letters stay the reagents' own when rows above them are hidden.
     int row = 0;
@@ -421,9 +408,6 @@ void StatsArea::showReagents(bool menuMode)
         else
             mainArea.textAt(0, row++, letter);
     }
-#else
-    (void)menuMode;
-#endif
 }
 
 void StatsArea::showMixtures()
@@ -442,7 +426,6 @@ void StatsArea::showMixtures()
 
 void StatsArea::resetReagentsMenu()
 {
-#ifdef STATS_REAGENT_MENU
     int row = 0;
     for (Menu::MenuItemIterator it = reagentMenu->begin(); it != reagentMenu->end(); ++it) {
         const bool held = party() && party()->getReagent((*it)->getId()) > 0;
@@ -451,10 +434,8 @@ void StatsArea::resetReagentsMenu()
             (*it)->setY(short(row++));
     }
     reagentMenu->reset(false);
-#endif
 }
 
-#ifdef STATS_REAGENT_MENU
 //----------------------------------------------------------------------------
 // Picking reagents
 
@@ -499,4 +480,3 @@ bool ReagentsMenuController::keyPressed(int key)
     }
     return MenuController::keyPressed(key);
 }
-#endif

@@ -12,17 +12,9 @@
 #define GAME_STATS_H
 
 #include "display/textview.h"
+#include "shell/menu.h"
 
 #include <cstdint>
-
-// The reagent menu is built on the shell's menus; without them the
-// statistics area shows the reagent views without the menu.
-#if __has_include("shell/menu.h")
-#include "shell/menu.h"
-#define STATS_REAGENT_MENU 1
-#endif
-
-class Menu;
 
 // What the main area shows.
 enum StatsView {
@@ -82,7 +74,7 @@ public:
     uint16_t flashCount = 0;
     uint8_t avatarOnly = 0;         // the party view lists only the first member
     // Eight items, id and order the reagent, each showing the party's
-    // count; null without the shell's menus.
+    // count; owned.
     Menu* reagentMenu = nullptr;
 
     // The view painters.
@@ -113,7 +105,6 @@ public:
     virtual void revert() = 0;
 };
 
-#ifdef STATS_REAGENT_MENU
 // Picks reagents from the statistics area's reagent menu, shown in its main
 // area: Space and the left and right cursor keys pick the current reagent
 // or put it back, the letters a to h do so for their reagent, Enter ends
@@ -131,6 +122,5 @@ private:
 
     ReagentPicks* ingredients;      // not owned
 };
-#endif
 
 #endif

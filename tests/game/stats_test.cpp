@@ -412,7 +412,6 @@ TEST_F(StatsTest, TitlesCentreOnTheirLength)
     EXPECT_EQ(16, code);        // 6 - 4 / 2
 }
 
-#ifdef STATS_REAGENT_MENU
 //----------------------------------------------------------------------------
 // The reagent menu
 
@@ -565,6 +564,5 @@ TEST_F(ReagentMenuTest, AnItemShowsAndEditsThePartysCountWithinItsRange)
     menu->activateItem(2, MenuEvent::DECREMENT);
     EXPECT_EQ(99, save.reagents[2]);
 }
-#endif
 
 } // namespace
