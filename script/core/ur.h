@@ -526,6 +526,8 @@ void  ur_memFree(void* p);
 void  ur_memFailAfter(long n);
 // True when an allocation failed since the last call; clears the flag.
 bool  ur_memTakeFailure();
+// Raises the flag as a failed allocation does.
+void  ur_memRaiseFailure();
 // Throw "Out of memory" when an allocation failed since the last check.
 int   ur_checkMemory(UThread*);
 
