@@ -369,17 +369,24 @@ uint32_t ur_hashCell(UThread* ut, const UCell* key)
 
 // The hash a hash-map! files a key under, 0 for a value that cannot be a
 // key.  Its low bits pick the bucket, so they must depend on all of the
-// key: a number's hash mixes its whole 64-bit value (the key hash above
-// gives the numbers 1 to 100000 only some 17000 different hashes), the
-// other keys' hashes are mixed.  Keys are told apart by comparing them, and
-// the table's placement is stored nowhere else, so this hash is the
-// table's own.
+// key (the key hash above gives the numbers 1 to 100000 only some 17000
+// different hashes): an int! or char! keeps its low 6 bits below a mix of
+// the rest, so that runs of consecutive numbers fill runs of neighbouring
+// buckets and a walk through them stays in the cache; the other numbers'
+// 64 bits and the other keys' hashes are mixed whole.  Keys are told apart
+// by comparing them, and the table's placement is stored nowhere else, so
+// this hash is the table's own.
 static uint32_t tableHash(UThread* ut, const UCell* key)
 {
     uint64_t v;
     switch (ur_type(key)) {
     case UT_CHAR:
-    case UT_INT:
+    case UT_INT: {
+        std::memcpy(&v, key->bytes + 8, 8);
+        uint64_t m = ((v >> 6) + (uint64_t) ur_type(key)) * 0x9E3779B97F4A7C15ull;
+        uint32_t h = (uint32_t) (m >> 32) << 6 | (uint32_t) (v & 63);
+        return h ? h : 1;
+    }
     case UT_DOUBLE:
     case UT_TIME:
     case UT_DATE:
