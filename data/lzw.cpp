@@ -167,6 +167,26 @@ int decodeCode(int code, int prev, Work* w, Sink& sink)
     return n + !known;
 }
 
+// A block whose first code (already read and output) is prev, walking the
+// prefix chains: the bytes output count, added up from count; -1 for
+// corrupt data.
+template <class Sink>
+int64_t chainBlock(const uint8_t* data, long bits, long* bitPos, int prev,
+                   Work* w, Sink& sink, int64_t count)
+{
+    for (int k = 0; k < LZW_BLOCK_CODES && bits - *bitPos >= 12; ++k) {
+        int code = getNextCodeword(bitPos, data);
+        int n = decodeCode(code, prev, w, sink);
+        if (n < 0)
+            return -1;
+        count += n;
+        if (count > INT_MAX)
+            return -1;
+        prev = code;
+    }
+    return count;
+}
+
 template <class Sink>
 int decode(const uint8_t* data, long size, Sink& sink)
 {
@@ -182,17 +202,9 @@ int decode(const uint8_t* data, long size, Sink& sink)
         startBlock(&w->dict);
         int prev = getNextCodeword(&pos, data);
         sink.put(uint8_t(prev));
-        ++count;
-        for (int k = 0; k < LZW_BLOCK_CODES && bits - pos >= 12; ++k) {
-            int code = getNextCodeword(&pos, data);
-            int n = decodeCode(code, prev, w.get(), sink);
-            if (n < 0)
-                return -1;
-            count += n;
-            if (count > INT_MAX)
-                return -1;
-            prev = code;
-        }
+        count = chainBlock(data, bits, &pos, prev, w.get(), sink, count + 1);
+        if (count < 0)
+            return -1;
     }
     return int(count);
 }
@@ -383,21 +395,11 @@ int decodeOnce(const uint8_t* data, long size, Out& out)
             OutSink<Out> sink{&out, size_t(pos)};
             startBlock(&w->slow.dict);
             sink.put(uint8_t(first));
-            int prev = first;
-            long count = pos + 1;
-            for (int k = 0; k < LZW_BLOCK_CODES && bits - bitPos >= 12; ++k) {
-                int code = getNextCodeword(&bitPos, data);
-                int n = decodeCode(code, prev, &w->slow, sink);
-                if (n < 0)
-                    return -1;
-                count += n;
-                if (count > INT_MAX)
-                    return -1;
-                prev = code;
-            }
-            if (!sink.ok)
+            int64_t count = chainBlock(data, bits, &bitPos, first, &w->slow,
+                                       sink, pos + 1);
+            if (count < 0 || !sink.ok)
                 return -1;
-            pos = count;
+            pos = long(count);
             continue;
         }
         if (pos + 1 > INT_MAX || !out.room(size_t(pos), 1))

@@ -149,14 +149,10 @@ static ZEPHEL_INLINE int intValue(UThread* ut, const ZephelIntStep& s,
     if (!ur_is(cell, UT_WORD))
         return -1;
     const UCell* v;
-    switch (cell->word.binding) {
-    case UR_BIND_THREAD:
+    int binding = cell->word.binding;
+    if (binding == UR_BIND_THREAD) {
         v = ur_buffer(cell->word.ctx)->ptr.cell + cell->word.index;
-        break;
-    case UR_BIND_ENV:
-        v = ur_bufferEnv(ut, cell->word.ctx)->ptr.cell + cell->word.index;
-        break;
-    case ZEPHEL_BIND_ARG: {
+    } else if (binding == ZEPHEL_BIND_ARG) {
         const UDataBuffer* fr = &ZT(ut)->frames;
         if (!fr->used || fr->ptr.i32[fr->used - 2] != cell->word.ctx)
             return 0;
@@ -164,9 +160,9 @@ static ZEPHEL_INLINE int intValue(UThread* ut, const ZephelIntStep& s,
         if (i >= ut->stack.used)
             return 0;
         v = ut->stack.ptr.cell + i;
-        break;
-    }
-    default:
+    } else if (binding == UR_BIND_ENV) {
+        v = ur_bufferEnv(ut, cell->word.ctx)->ptr.cell + cell->word.index;
+    } else {
         return 0;
     }
     if (!ur_is(v, UT_INT))
@@ -590,6 +586,27 @@ int readOptions(CallState& cs, UBlockIt* options, bool native)
     return 1;
 }
 
+// Runs the main ops of a call's program from the block at it, then reads
+// the options of a path (options, or null); 1, or 0 after throwing.
+template <bool Native, bool Code>
+ZEPHEL_INLINE int readArguments(CallState& cs, UThread* ut, const CodeRef* cr,
+                                const uint8_t* prog, UBlockIt* options,
+                                const UCell* it, const UCell* end)
+{
+    cs.ut = ut;
+    cs.cr = cr;
+    cs.prog = prog;
+    cs.it = it;
+    cs.end = end;
+    cs.argBase = ut->stack.used;
+    uint16_t mainOff;
+    std::memcpy(&mainOff, prog, 2);
+    int ok = runOpsOf<Native, Code>(cs, prog + mainOff);
+    if (ok && options && !cs.rawPos)
+        ok = readOptions(cs, options, Native);
+    return ok;
+}
+
 // What every call of a native does last: a failure of a native marked
 // no-trace makes its error skip a trace entry; the stack goes back to used.
 ZEPHEL_INLINE int endNative(UThread* ut, const UCellFunc& fn, int ok, int32_t used)
@@ -611,18 +628,9 @@ ZEPHEL_INLINE const UCell* runNative(UThread* ut, const CodeRef* cr,
 {
     int32_t used = ut->stack.used;
     CallState cs;
-    cs.ut = ut;
-    cs.cr = cr;
-    cs.prog = ur_bufferEnv(ut, fn.argProgBin)->ptr.b + fn.argProgOffset;
-    cs.it = it;
-    cs.end = end;
-    cs.argBase = used;
-
-    uint16_t mainOff;
-    std::memcpy(&mainOff, cs.prog, 2);
-    int ok = runOpsOf<true, Code>(cs, cs.prog + mainOff);
-    if (ok && options && !cs.rawPos)
-        ok = readOptions(cs, options, true);
+    int ok = readArguments<true, Code>(
+        cs, ut, cr, ur_bufferEnv(ut, fn.argProgBin)->ptr.b + fn.argProgOffset,
+        options, it, end);
     if (ok) {
         ok = fn.func(ut, ut->stack.ptr.cell + cs.argBase, res);
         if (ok && cs.rawPos)
@@ -720,22 +728,11 @@ ZEPHEL_INLINE const UCell* runFunc(UThread* ut, const CodeRef* cr,
     }
 
     int32_t used = ut->stack.used;
+    // The program binary is cell 0 of the function block.
     const UDataBuffer* blk = ur_bufferEnv(ut, fn.series.buf);
     CallState cs;
-    cs.ut = ut;
-    cs.cr = cr;
-    cs.it = it;
-    cs.end = end;
-    cs.argBase = used;
-    // The program binary is cell 0 of the function block.
-    const UDataBuffer* bin = ur_bufferSeries(ut, blk->ptr.cell);
-    cs.prog = bin->ptr.b;
-
-    uint16_t mainOff;
-    std::memcpy(&mainOff, cs.prog, 2);
-    int ok = runOpsOf<false, Code>(cs, cs.prog + mainOff);
-    if (ok && options)
-        ok = readOptions(cs, options, false);
+    int ok = readArguments<false, Code>(cs, ut, cr, ur_bufferSeries(ut, blk->ptr.cell)->ptr.b,
+                                        options, it, end);
     return funcBody(ut, fn, ok, used, cs.argBase, res) ? cs.it : nullptr;
 }
 
