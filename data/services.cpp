@@ -1,5 +1,6 @@
 #include "data/services.h"
 
+#include "data/config.h"
 #include "platform/appdirs.h"
 
 QELGameServices qel;
@@ -14,4 +15,18 @@ void servicesInitSearchPaths()
 void servicesFreeSearchPaths()
 {
     sst_free(&qel.searchPaths);
+}
+
+int qel_randomFx(int n)
+{
+    if (n < 2)
+        return 0;
+    return int(well512_genU32(&qel.randomFx) % unsigned(n));
+}
+
+int qel_random(int n)
+{
+    if (n < 2 || !qel.config)
+        return 0;
+    return int(zephel_random(qel.config->zephelThread()) % unsigned(n));
 }

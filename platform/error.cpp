@@ -1,7 +1,6 @@
 #include "platform/error.h"
 
 #include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 
 namespace plat {
@@ -29,7 +28,8 @@ void errorFatal(const char* fmt, ...)
     va_start(args, fmt);
     showFormatted("QEL Error", fmt, args);
     va_end(args);
-    std::exit(1);
+    std::fflush(nullptr);
+    std::_Exit(1);
 }
 
 void errorWarning(const char* fmt, ...)
@@ -38,4 +38,9 @@ void errorWarning(const char* fmt, ...)
     va_start(args, fmt);
     showFormatted("QEL Warning", fmt, args);
     va_end(args);
+}
+
+void print_trace(FILE* stream)
+{
+    std::fputs("Stack trace not available\n", stream);
 }

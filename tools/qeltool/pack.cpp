@@ -19,9 +19,7 @@ namespace {
 const uint32_t MODI = cdi_id('M', 'O', 'D', 'I');
 const uint32_t FNAM = cdi_id('F', 'N', 'A', 'M');
 
-struct Item : ManifestEntry {
-    Bytes data;
-};
+using Item = PackItem;
 
 std::string directoryOf(const std::string& path)
 {
@@ -59,7 +57,10 @@ std::string parseLine(const std::string& line, const std::string& base, Manifest
     return std::string();
 }
 
-int readManifest(const std::string& manifest, std::vector<Item>* items)
+} // namespace
+
+int packReadManifest(const std::string& manifest, std::vector<PackItem>* items,
+                     std::vector<ManifestLine>* other)
 {
     Bytes text;
     if (!readWhole(manifest, &text))
@@ -67,7 +68,7 @@ int readManifest(const std::string& manifest, std::vector<Item>* items)
     std::vector<ManifestEntry> entries;
     int n = 0;
     std::string err = parseManifest(std::string(text.begin(), text.end()),
-                                    directoryOf(manifest), &entries, &n);
+                                    directoryOf(manifest), &entries, &n, other);
     if (!err.empty())
         return refuse("%s:%d: %s", manifest.c_str(), n, err.c_str());
     for (const ManifestEntry& entry : entries) {
@@ -82,6 +83,8 @@ int readManifest(const std::string& manifest, std::vector<Item>* items)
     }
     return 0;
 }
+
+namespace {
 
 // The module layer refuses module information that is not a form-1 string
 // table of at least four strings.
@@ -192,7 +195,8 @@ int writePackage(const std::string& out, const std::vector<Item>& items,
 } // namespace
 
 std::string parseManifest(const std::string& text, const std::string& base,
-                          std::vector<ManifestEntry>* entries, int* line)
+                          std::vector<ManifestEntry>* entries, int* line,
+                          std::vector<ManifestLine>* other)
 {
     std::istringstream in(text);
     std::string s;
@@ -200,6 +204,12 @@ std::string parseManifest(const std::string& text, const std::string& base,
         s = trim(s);
         if (s.empty() || s[0] == '#')
             continue;
+        std::string kind = s.substr(0, s.find_first_of(" \t"));
+        if (other && kind != "chunk" && kind != "file") {
+            size_t rest = s.find_first_not_of(" \t", kind.size());
+            other->push_back({n, kind, rest == std::string::npos ? "" : s.substr(rest)});
+            continue;
+        }
         ManifestEntry entry{n, false, {}, 0, {}};
         std::string err = parseLine(s, base, &entry);
         if (!err.empty()) {
@@ -211,11 +221,10 @@ std::string parseManifest(const std::string& text, const std::string& base,
     return std::string();
 }
 
-int cmdPack(const std::string& out, const std::string& manifest)
+int packWrite(const std::string& out, const std::string& manifest,
+              std::vector<PackItem>* packItems)
 {
-    std::vector<Item> items;
-    if (readManifest(manifest, &items))
-        return 1;
+    std::vector<Item>& items = *packItems;
     bool extension = false;
     for (const Item& it : items)
         if (!it.named && it.id == MODI) {
@@ -228,4 +237,12 @@ int cmdPack(const std::string& out, const std::string& manifest)
         checkUniqueIds(manifest, items, !fnam.empty()))
         return 1;
     return writePackage(out, items, fnam);
+}
+
+int cmdPack(const std::string& out, const std::string& manifest)
+{
+    std::vector<PackItem> items;
+    if (packReadManifest(manifest, &items, nullptr))
+        return 1;
+    return packWrite(out, manifest, &items);
 }

@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <cstring>
 
+const char* refuseName = "qeltool";
+
 int refuse(const char* format, ...)
 {
-    std::fputs("qeltool: ", stderr);
+    std::fprintf(stderr, "%s: ", refuseName);
     va_list args;
     va_start(args, format);
     std::vfprintf(stderr, format, args);

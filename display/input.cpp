@@ -1,0 +1,3 @@
+#include "display/input.h"
+
+EventLoopHooks eventLoopHooks;

@@ -1,0 +1,42 @@
+#include "tools/mkvndata/mkvndata.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+struct Entry {
+    const char* name;
+    MkvnCommand run;
+    const char* help;
+};
+
+const Entry commands[] = {
+    {"pictures", mkvndata_pictures, "the pictures of the played game's formats"},
+    {"maps", mkvndata_maps, "world, town, shrine, combat and dungeon maps"},
+};
+
+int usage(FILE* out)
+{
+    std::fprintf(out, "usage: mkvndata COMMAND ARG...\n"
+                      "Writes our own world in the played game's file formats.\n\n");
+    for (const Entry& e : commands)
+        std::fprintf(out, "  %-10s %s\n", e.name, e.help);
+    std::fprintf(out, "\n'mkvndata COMMAND --help' tells a command's arguments.\n");
+    return out == stdout ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return usage(stderr);
+    if (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))
+        return usage(stdout);
+    for (const Entry& e : commands)
+        if (!std::strcmp(argv[1], e.name))
+            return e.run(argc - 2, argv + 2);
+    std::fprintf(stderr, "mkvndata: unknown command %s\n", argv[1]);
+    return usage(stderr);
+}
