@@ -44,10 +44,14 @@ void printTo(UThread* ut, const UCell* val, bool line)
     UDataBuffer str;
     ur_strInit(&str, UR_ENC_UTF8, 0);
     if (ur_is(val, UT_BLOCK)) {
+        // The reduced block lives in a stack cell, where the collector
+        // sees it.
         UCell blk = *val;
-        UCell tmp;
-        if (zephel_reduceBlock(ut, &blk, &tmp))
-            ur_toText(ut, &tmp, &str);
+        int32_t slot = ut->stack.used;
+        UCell* tmp = ur_push(ut, UT_NONE);
+        if (zephel_reduceBlock(ut, &blk, tmp))
+            ur_toText(ut, ut->stack.ptr.cell + slot, &str);
+        ut->stack.used = slot;
     } else {
         ur_toText(ut, val, &str);
     }
