@@ -87,10 +87,12 @@ struct CodeRef {
 
 template <bool Code>
 static const UCell* callNative(UThread*, const CodeRef*, const UCell* funC,
-                               const UCell* it, const UCell* end, UCell* res);
+                               UBlockIt* options, const UCell* it,
+                               const UCell* end, UCell* res);
 template <bool Code>
 static const UCell* callFunc(UThread*, const CodeRef*, const UCell* funC,
-                             const UCell* it, const UCell* end, UCell* res);
+                             UBlockIt* options, const UCell* it,
+                             const UCell* end, UCell* res);
 template <bool Code>
 static const UCell* evalOther(UThread*, const CodeRef*, const UCell* it,
                               const UCell* end, UCell* res);
@@ -102,9 +104,9 @@ static const UCell* wordCall(UThread* ut, const CodeRef* cr, const UCell* it,
 {
     switch (ur_type(val)) {
     case UT_CFUNC:
-        return callNative<Code>(ut, cr, val, it + 1, end, res);
+        return callNative<Code>(ut, cr, val, nullptr, it + 1, end, res);
     case UT_FUNC:
-        return callFunc<Code>(ut, cr, val, it + 1, end, res);
+        return callFunc<Code>(ut, cr, val, nullptr, it + 1, end, res);
     default:
         return ur_error(ut, UR_ERR_SCRIPT, "Unset word '%s",
                         ur_atomCStr(ut, ur_atom(it))), nullptr;
@@ -287,7 +289,7 @@ static ZEPHEL_INLINE const UCell* evalExpr(UThread* ut, const CodeRef* cr,
         int vt = ur_type(val);
         if (vt == UT_CFUNC || vt == UT_FUNC || vt == UT_UNSET) {
             return (vt == UT_CFUNC)
-                ? callNative<Code>(ut, cr, val, it + 1, end, res)
+                ? callNative<Code>(ut, cr, val, nullptr, it + 1, end, res)
                 : wordCall<Code>(ut, cr, it, val, end, res);
         }
         *res = *val;
@@ -409,9 +411,9 @@ static const UCell* evalOther(UThread* ut, const CodeRef* cr, const UCell* it,
         return evalPath(ut, &path, it + 1, end, res);
     }
     case UT_FUNC:
-        return callFunc<Code>(ut, cr, it, it + 1, end, res);
+        return callFunc<Code>(ut, cr, it, nullptr, it + 1, end, res);
     case UT_CFUNC:
-        return callNative<Code>(ut, cr, it, it + 1, end, res);
+        return callNative<Code>(ut, cr, it, nullptr, it + 1, end, res);
     default:
         *res = *it;
         return it + 1;
@@ -643,23 +645,20 @@ ZEPHEL_INLINE const UCell* runNative(UThread* ut, const CodeRef* cr,
 
 template <bool Code>
 static const UCell* callNative(UThread* ut, const CodeRef* cr, const UCell* funC,
-                               const UCell* it, const UCell* end, UCell* res)
+                               UBlockIt* options, const UCell* it,
+                               const UCell* end, UCell* res)
 {
     UCellFunc fn = *zephel_cfunc(funC);
     ZephelEvalDepth depth(ut);
     if (depth.tooDeep())
         return zephel_stackOverflow(ut), nullptr;
-    return runNative<Code>(ut, cr, fn, nullptr, it, end, res);
+    return runNative<Code>(ut, cr, fn, options, it, end, res);
 }
 
 const UCell* zephel_callC(UThread* ut, const UCell* funC, UBlockIt* options,
                           const UCell* it, const UCell* end, UCell* res)
 {
-    UCellFunc fn = *zephel_cfunc(funC);
-    ZephelEvalDepth depth(ut);
-    if (depth.tooDeep())
-        return zephel_stackOverflow(ut), nullptr;
-    return runNative<false>(ut, nullptr, fn, options, it, end, res);
+    return callNative<false>(ut, nullptr, funC, options, it, end, res);
 }
 
 // Evaluates the body of a function: block blkN from index start.
@@ -740,23 +739,20 @@ ZEPHEL_INLINE const UCell* runFunc(UThread* ut, const CodeRef* cr,
 
 template <bool Code>
 static const UCell* callFunc(UThread* ut, const CodeRef* cr, const UCell* funC,
-                             const UCell* it, const UCell* end, UCell* res)
+                             UBlockIt* options, const UCell* it,
+                             const UCell* end, UCell* res)
 {
     UCell fn = *funC;
     ZephelEvalDepth depth(ut);
     if (depth.tooDeep())
         return zephel_stackOverflow(ut), nullptr;
-    return runFunc<Code>(ut, cr, fn, nullptr, it, end, res);
+    return runFunc<Code>(ut, cr, fn, options, it, end, res);
 }
 
 const UCell* zephel_call(UThread* ut, const UCell* funC, UBlockIt* options,
                          const UCell* it, const UCell* end, UCell* res)
 {
-    UCell fn = *funC;
-    ZephelEvalDepth depth(ut);
-    if (depth.tooDeep())
-        return zephel_stackOverflow(ut), nullptr;
-    return runFunc<false>(ut, nullptr, fn, options, it, end, res);
+    return callFunc<false>(ut, nullptr, funC, options, it, end, res);
 }
 
 //----------------------------------------------------------------------------
