@@ -211,6 +211,9 @@ public:
     bool atEnd() const { return it_ >= end_; }
     // Evaluates the next expression into res; false after a throw.
     bool step(UCell* res);
+    // Evaluates every expression left, each into res; false after a throw
+    // (trace() then names the expression that threw).
+    bool run(UCell* res);
     // Adds the trace entry for the expression that failed (an error! in
     // cell 0 whose skip flag is clear; the flag is cleared otherwise).
     void trace();

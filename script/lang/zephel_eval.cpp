@@ -195,7 +195,7 @@ static ZEPHEL_INLINE int sameNative(UThread* ut, const ZephelCode* code,
 // evaluated the usual way: a cell no longer plays its part, a word holds
 // something else, a value is not an int!, or the usual way would meet the
 // end of the block, the data stack's limit or the nesting limit.
-static const UCell* intExpr(UThread* ut, const ZephelCode* code,
+static ZEPHEL_INLINE const UCell* intExpr(UThread* ut, const ZephelCode* code,
                             const ZephelIntExpr& e, const UCell* it,
                             const UCell* end, UCell* res)
 {
@@ -305,11 +305,9 @@ __attribute__((noinline))
 static int evalSlice(UThread* ut, const UCell* blkC, UCell* res)
 {
     ZephelWalk walk(ut, blkC);
-    while (!walk.atEnd()) {
-        if (!walk.step(res)) {
-            walk.trace();
-            return 0;
-        }
+    if (!walk.run(res)) {
+        walk.trace();
+        return 0;
     }
     return 1;
 }
@@ -669,12 +667,10 @@ static int evalBody(UThread* ut, UIndex blkN, UIndex start, UCell* res,
     ur_initSeries(&body, UT_BLOCK, blkN);
     body.series.it = start;
     ZephelWalk walk(ut, &body);
-    while (!walk.atEnd()) {
-        if (!walk.step(res)) {
-            if (!noTrace)
-                walk.trace();
-            return 0;
-        }
+    if (!walk.run(res)) {
+        if (!noTrace)
+            walk.trace();
+        return 0;
     }
     return 1;
 }
@@ -810,6 +806,37 @@ bool ZephelWalk::step(UCell* res)
     return true;
 }
 
+// Evaluates the expressions from *it to end, each into res, moving *it
+// on; false after a throw, with *it at the expression that threw.  (The
+// cells of an empty block may be null, so a position is no success flag.)
+template <bool Code>
+static ZEPHEL_INLINE bool walkAll(UThread* ut, const CodeRef* cr,
+                                  const UCell** it, const UCell* end,
+                                  UCell* res, const UCell** last)
+{
+    const UCell* pos = *it;
+    while (pos < end) {
+        *last = pos;
+        const UCell* next = evalExpr<Code>(ut, cr, pos, end, res);
+        if (!next) {
+            *it = pos;
+            return false;
+        }
+        pos = next;
+    }
+    *it = pos;
+    return true;
+}
+
+bool ZephelWalk::run(UCell* res)
+{
+    if (code_) {
+        CodeRef cr{code_, base_};
+        return walkAll<true>(ut_, &cr, &it_, end_, res, &last_);
+    }
+    return walkAll<false>(ut_, nullptr, &it_, end_, res, &last_);
+}
+
 void ZephelWalk::trace()
 {
     if (last_)
@@ -819,11 +846,9 @@ void ZephelWalk::trace()
 int zephel_doBlock(UThread* ut, const UCell* blkC, UCell* res)
 {
     ZephelWalk walk(ut, blkC);
-    while (!walk.atEnd()) {
-        if (!walk.step(res)) {
-            walk.trace();
-            return 0;
-        }
+    if (!walk.run(res)) {
+        walk.trace();
+        return 0;
     }
     return 1;
 }
