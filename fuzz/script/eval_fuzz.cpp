@@ -5,7 +5,9 @@
 // Both environments run the same replacements of the natives that could
 // run without end, wait, start threads, reach the file system or the clock:
 // while, forever and loop stop after a few passes, the series loops and the
-// others throw, and every file access is refused.
+// others throw, and every file access is refused.  try and catch throw
+// once called kCatches times in a run: a body that calls itself under try
+// and again after it takes time exponential in the nesting limit.
 
 #include "fuzz/script/fuzz_env.h"
 #include "script/lang/zephel.h"
@@ -19,10 +21,12 @@
 namespace {
 
 const int kPasses = 12;
+const int kCatches = 64;
 
 struct Side {
     UThread* ut = nullptr;
     std::string printed;
+    int catches = 0;        // calls of try and catch in this run
 };
 
 Side sides[2];
@@ -165,6 +169,21 @@ CFUNC(fewLoop)
     return ok;
 }
 
+// try and catch, until called kCatches times in the run.
+CFUNC(fewTry)
+{
+    if (++current->catches > kCatches)
+        return ur_error(ut, UR_ERR_SCRIPT, "not here");
+    return cfunc_try(ut, a1, res);
+}
+
+CFUNC(fewCatch)
+{
+    if (++current->catches > kCatches)
+        return ur_error(ut, UR_ERR_SCRIPT, "not here");
+    return cfunc_catch(ut, a1, res);
+}
+
 CFUNC(fixedNow)
 {
     ur_setId(res, UT_INT);
@@ -186,6 +205,8 @@ void makeSide(Side& s)
     zephel_overrideCFunc(s.ut, "while", fewWhile);
     zephel_overrideCFunc(s.ut, "forever", fewForever);
     zephel_overrideCFunc(s.ut, "loop", fewLoop);
+    zephel_overrideCFunc(s.ut, "try", fewTry);
+    zephel_overrideCFunc(s.ut, "catch", fewCatch);
     zephel_overrideCFunc(s.ut, "print", printLine);
     zephel_overrideCFunc(s.ut, "prin", printText);
     zephel_overrideCFunc(s.ut, "probe", printLine);
@@ -198,6 +219,7 @@ std::string run(Side& s, const uint8_t* data, size_t size, int compileAfter)
 {
     current = &s;
     s.printed.clear();
+    s.catches = 0;
     ZT(s.ut)->compileAfter = compileAfter;
     zephel_reset(s.ut);
     UCell* res = zephel_evalUtf8(s.ut, (const char*) data, (int) size);
