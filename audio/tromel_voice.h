@@ -19,6 +19,7 @@ namespace plat {
 class AudioOut;
 class Thread;
 }
+struct Well512State;
 
 //----------------------------------------------------------------------------
 // Records
@@ -224,7 +225,13 @@ int tromel_formatSize(int format);
 
 // Decodes a sound file (or the chunk of size bytes at offset; size 0 to
 // the end of the file) into buffer, replacing its samples; returns its
-// capacity in frames, 0 on failure.  Runs on the caller's thread.
+// capacity in frames.  0 when the file cannot be opened or decoded, or
+// would give no frames: the buffer is then as it was.  Runs on the
+// caller's thread; diagnostics go to the engine's diagnostic stream.
 uint32_t cmd_bufferFile(AudioBuffer* buffer, const char* path, uint32_t offset, uint32_t size);
+
+// The WELL512a generator on a caller's state (the effect synthesizer's).
+void tromel_randomSeed(Well512State* state, uint32_t seed);
+uint32_t tromel_random(Well512State* state);
 
 #endif
