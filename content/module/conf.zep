@@ -588,8 +588,10 @@ context [
         secret_door unimpl_ceiling_hole unimpl_floor_hole
     ]
 
-    ; 11: voice parts: none yet
-    voiceparts: []
+    ; 11: voice parts: the (duration, start) pairs of the spoken lines of
+    ; each dialogue stream, which the build writes beside this file's
+    ; build (content/audio, tools/mkvoice)
+    voiceparts: load %voiceparts.zep
 
     unused: none
 
