@@ -23,7 +23,8 @@ inline void putLE(Bytes& b, uint64_t v, int bytes)
 
 inline void putTag(Bytes& b, const char* tag)
 {
-    b.insert(b.end(), tag, tag + 4);
+    for (int k = 0; k < 4; ++k)
+        b.push_back(uint8_t(tag[k]));
 }
 
 // A sample of frame i, channel c, in -1 .. 1.

@@ -1,13 +1,23 @@
 // qel: the program.  The libraries above the data layer hand their parts
 // over here, before the program starts: the builders the configuration
-// makes the display's and the world model's objects with.
+// makes the display's and the world model's objects with, and the sound
+// interface that the shell starts and stops.
+#include "audio/sound.h"
 #include "display/tiledata.h"
 #include "game/gamedata.h"
+#include "shell/event.h"
+#include "shell/hooks.h"
 #include "shell/qel.h"
 
 int main(int argc, char** argv)
 {
     tiledata_installConfigBuilders();
     gamedata_installConfigBuilders();
+
+    shellHooks.sound.init = [] { soundInit(); };
+    shellHooks.sound.free = soundDelete;
+    shellHooks.sound.suspend = soundSuspend;
+    shellHooks.sound.freeGroup = soundFreeResourceGroup;
+    soundHooks.wait = EventHandler::wait_msecs;
     return qel_main(argc, argv);
 }
