@@ -3,8 +3,7 @@
 // refused with their messages (and without reading past the sound).
 
 #include "audio/sfx.h"
-#include "audio/tromel_voice.h"
-#include "tests/audio/ogg_maker.h"
+#include "tests/audio/audio_fixture.h"
 #include "tests/audio/sound_files.h"
 #include "tests/data/temp_dir.h"
 #include "script/lang/zephel.h"
@@ -43,17 +42,7 @@ protected:
 
     std::string path() const { return dir_ / "sound"; }
 
-    std::string diagnostics()
-    {
-        std::fflush(diag_);
-        long n = std::ftell(diag_);
-        std::string s(size_t(n > 0 ? n : 0), '\0');
-        std::rewind(diag_);
-        if (n > 0 && std::fread(&s[0], 1, s.size(), diag_) != s.size())
-            s.clear();
-        std::fseek(diag_, 0, SEEK_END);
-        return s;
-    }
+    std::string diagnostics() { return writtenTo(diag_); }
 
     // Frame i as (left, right).
     std::pair<float, float> frame(uint32_t i) const
