@@ -103,6 +103,21 @@ struct TileRule {
     uint16_t walkOffDirs;
 };
 
+// Bits of a tile rule's flag word (its transport word, for the movers).
+enum TileRuleFlags {
+    RULE_SHIP = 0x0001,
+    RULE_HORSE = 0x0002,
+    RULE_BALLOON = 0x0004
+};
+
+// Bits of a tile rule's movement mask.
+enum TileMovementMask {
+    MASK_SWIMMABLE = 0x01,
+    MASK_SAILABLE = 0x02,
+    MASK_UNFLYABLE = 0x04,
+    MASK_CREATURE_UNWALKABLE = 0x08     // closed to walking creatures and horses
+};
+
 // One command of an atlas: kind 1 a colour, 2 a filled rectangle, else the
 // symbol of an image placed at (x, y).
 struct AtlasSubImage {

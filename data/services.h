@@ -17,6 +17,7 @@ struct NotifyList;
 struct SaveGame;
 class EventHandler;     // shell/event.h
 class Controller;       // shell/controller.h
+class ImageMgr;         // display/imagemgr.h
 
 struct QELGameServices {
     StringTable searchPaths;    // roots searched for modules and game files
@@ -35,6 +36,8 @@ struct QELGameServices {
     Controller* gameBrowser = nullptr;
     Controller* introController = nullptr;
     Controller* gameController = nullptr;
+    // The picture service, made and deleted by the screen layer.
+    ImageMgr* imageMgr = nullptr;
 
     uint16_t stage = 0;         // QEL_STAGE_LEAVE, QEL_STAGE_INTRO, QEL_STAGE_GAME
     uint16_t resGroup = 0;      // group that images and sounds loaded now join

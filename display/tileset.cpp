@@ -10,6 +10,9 @@ Tileset::Tileset(uint32_t n)
 
 Tileset::~Tileset()
 {
+    // Pictures still loaded go with their tiles.
+    for (uint32_t i = 0; i < capacity; ++i)
+        tiles[i].deleteImage();
     delete[] tiles;
     delete[] sideTable;
 }
@@ -30,4 +33,18 @@ Tile* Tileset::findTileByName(uint16_t name)
 {
     Tileset* set = qel.config ? qel.config->tileset() : nullptr;
     return set ? set->getByName(name) : nullptr;
+}
+
+void Tileset::loadImages()
+{
+    if (Tileset* set = qel.config ? qel.config->tileset() : nullptr)
+        for (uint32_t i = 0; i < set->count; ++i)
+            set->tiles[i].loadImage();
+}
+
+void Tileset::unloadImages()
+{
+    if (Tileset* set = qel.config ? qel.config->tileset() : nullptr)
+        for (uint32_t i = 0; i < set->count; ++i)
+            set->tiles[i].deleteImage();
 }

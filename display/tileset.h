@@ -26,6 +26,10 @@ public:
     // The same on the configuration's tile set (qel.config); null without one.
     static Tile* findTileById(uint32_t id);
     static Tile* findTileByName(uint16_t name);
+    // Tile::loadImage or Tile::deleteImage of every tile of the
+    // configuration's set, in id order; nothing without one.
+    static void loadImages();
+    static void unloadImages();
 
     Tile* tiles;            // capacity zeroed records
     uint8_t* sideTable;     // capacity x 6 bytes, kept with the set

@@ -5,6 +5,7 @@
 #include "game/creature.h"
 #include "game/dungeon.h"
 #include "game/map.h"
+#include "game/maploader.h"
 #include "game/portal.h"
 #include "game/shrine.h"
 
@@ -139,4 +140,5 @@ void gamedata_installConfigBuilders()
     configBuilders.mapLoaded = mapLoaded;
     configBuilders.newCreature = newCreature;
     configBuilders.deleteCreature = deleteCreature;
+    configBuilders.loadMap = loadMap;
 }

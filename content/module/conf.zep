@@ -130,10 +130,15 @@ context [
     ]
 
     ; 3: pictures: name, file, (width, height, depth), (type, tiles, fix-up),
-    ; sub-images.  Placeholders made by the build until the real ones come.
+    ; sub-images.  "vn/" files are our played-game files (content/vn), 4-bit
+    ; pictures of file type 2 raw, 3 run-length, 4 LZW or 5 VZ LZW; "IM"
+    ; files are the module's own PNG pictures.  The tiles' black turns
+    ; transparent from tile 16 on (fix-up 6); so does the black of the
+    ; virtues' and principles' signs (fix-up 5), which gather in the map
+    ; area one by one.
     imagesets: [
-        charset          "IMch" -1,-1,0 1,0,0 none
-        tiles            "IMtl" -1,-1,0 1,119,0 [
+        charset          "vn/charset.ega" 8,2048,4 2,0,0 none
+        tiles            "vn/tiles.ega" 16,1904,4 3,119,6 [
             tile_deep_water 0,0,16,16
             tile_water 0,16,16,16
             tile_shallows 0,32,16,16
@@ -249,50 +254,52 @@ context [
             beast1frame00 48,0,48,32 beast1frame01 48,32,48,32 beast1frame02 48,64,48,32 beast1frame03 48,96,48,32
         ]
         gemtiles         "IMgm" -1,-1,0 1,128,0 none
-        tree             "IMtr" -1,-1,0 1,0,0 [ moongate 136,40,48,48 gate_pos 136,96,48,48 ]
-        abacus           "IMab" -1,-1,0 1,0,0 [
+        ; the gate that rises in the story waits in the text rows, which
+        ; the story clears before they are seen
+        tree             "vn/tree.ega" 320,200,4 5,0,0 [ moongate 272,152,48,48 gate_pos 136,96,48,48 ]
+        abacus           "vn/abacus.ega" 320,200,4 4,0,0 [
             whitebead 296,0,8,8  blackbead 306,0,8,8  bead_pos 40,40,12,12  card_pos 200,40,48,64
         ]
-        title            "IMti" -1,-1,0 1,0,0 none
-        options_top      "IMot" -1,-1,0 1,0,0 none
-        options_btm      "IMob" -1,-1,0 1,0,0 none
-        borders          "IMbd" -1,-1,0 1,0,0 none
-        portal           "IMpo" -1,-1,0 1,0,0 none
-        outside          "IMou" -1,-1,0 1,0,0 none
-        inside           "IMin" -1,-1,0 1,0,0 none
-        wagon            "IMwa" -1,-1,0 1,0,0 none
-        gypsy            "IMgy" -1,-1,0 1,0,0 none
-        items            "IMit" -1,-1,0 1,0,0 none
-        key              "IMke" -1,-1,0 1,0,0 none
-        honesty          "IMv0" -1,-1,0 1,0,0 none
-        compassn         "IMv1" -1,-1,0 1,0,0 none
-        valor            "IMv2" -1,-1,0 1,0,0 none
-        justice          "IMv3" -1,-1,0 1,0,0 none
-        sacrific         "IMv4" -1,-1,0 1,0,0 none
-        honor            "IMv5" -1,-1,0 1,0,0 none
-        spirit           "IMv6" -1,-1,0 1,0,0 none
-        humility         "IMv7" -1,-1,0 1,0,0 none
-        truth            "IMpt" -1,-1,0 1,0,0 none
-        love             "IMpl" -1,-1,0 1,0,0 none
-        courage          "IMpc" -1,-1,0 1,0,0 none
-        stoncrcl         "IMsc" -1,-1,0 1,0,0 none
-        cuovvtfb         "IMcu" -1,-1,0 1,0,0 none
-        rune1            "IMr1" -1,-1,0 1,0,0 none
-        rune2            "IMr2" -1,-1,0 1,0,0 none
-        rune3            "IMr3" -1,-1,0 1,0,0 none
-        rune4            "IMr4" -1,-1,0 1,0,0 none
-        rune5            "IMr5" -1,-1,0 1,0,0 none
-        rune6            "IMr6" -1,-1,0 1,0,0 none
-        rune7            "IMr7" -1,-1,0 1,0,0 none
-        rune8            "IMr8" -1,-1,0 1,0,0 none
-        honestycard      "IMc0" -1,-1,0 1,0,0 none
-        compassioncard   "IMc1" -1,-1,0 1,0,0 none
-        valorcard        "IMc2" -1,-1,0 1,0,0 none
-        justicecard      "IMc3" -1,-1,0 1,0,0 none
-        sacrificecard    "IMc4" -1,-1,0 1,0,0 none
-        honorcard        "IMc5" -1,-1,0 1,0,0 none
-        spiritualitycard "IMc6" -1,-1,0 1,0,0 none
-        humilitycard     "IMc7" -1,-1,0 1,0,0 none
+        title            "vn/title.ega" 320,200,4 4,0,0 none
+        options_top      "vn/opttop.ega" 320,120,4 3,0,0 none
+        options_btm      "vn/optbtm.ega" 320,80,4 3,0,0 none
+        borders          "vn/borders.ega" 320,200,4 2,0,0 none
+        portal           "vn/portal.ega" 320,200,4 4,0,0 none
+        outside          "vn/outside.ega" 320,200,4 4,0,0 none
+        inside           "vn/inside.ega" 320,200,4 4,0,0 none
+        wagon            "vn/wagon.ega" 320,200,4 4,0,0 none
+        gypsy            "vn/gypsy.ega" 320,200,4 4,0,0 none
+        items            "vn/items.ega" 48,48,4 2,0,0 none
+        key              "vn/key.ega" 320,200,4 4,0,0 none
+        honesty          "vn/virtue0.ega" 320,200,4 4,0,5 none
+        compassn         "vn/virtue1.ega" 320,200,4 4,0,5 none
+        valor            "vn/virtue2.ega" 320,200,4 4,0,5 none
+        justice          "vn/virtue3.ega" 320,200,4 4,0,5 none
+        sacrific         "vn/virtue4.ega" 320,200,4 4,0,5 none
+        honor            "vn/virtue5.ega" 320,200,4 4,0,5 none
+        spirit           "vn/virtue6.ega" 320,200,4 4,0,5 none
+        humility         "vn/virtue7.ega" 320,200,4 4,0,5 none
+        truth            "vn/princ1.ega" 320,200,4 4,0,5 none
+        love             "vn/princ2.ega" 320,200,4 4,0,5 none
+        courage          "vn/princ4.ega" 320,200,4 4,0,5 none
+        stoncrcl         "vn/stones.ega" 320,200,4 4,0,0 none
+        cuovvtfb         "vn/finale.ega" 320,200,4 4,0,0 none
+        rune1            "vn/rune1.ega" 320,200,4 3,0,0 none
+        rune2            "vn/rune2.ega" 320,200,4 3,0,0 none
+        rune3            "vn/rune3.ega" 320,200,4 3,0,0 none
+        rune4            "vn/rune4.ega" 320,200,4 3,0,0 none
+        rune5            "vn/rune5.ega" 320,200,4 3,0,0 none
+        rune6            "vn/rune6.ega" 320,200,4 3,0,0 none
+        rune7            "vn/rune7.ega" 320,200,4 3,0,0 none
+        rune8            "vn/rune8.ega" 320,200,4 3,0,0 none
+        honestycard      "vn/card0.ega" 48,64,4 3,0,0 none
+        compassioncard   "vn/card1.ega" 48,64,4 3,0,0 none
+        valorcard        "vn/card2.ega" 48,64,4 3,0,0 none
+        justicecard      "vn/card3.ega" 48,64,4 3,0,0 none
+        sacrificecard    "vn/card4.ega" 48,64,4 3,0,0 none
+        honorcard        "vn/card5.ega" 48,64,4 3,0,0 none
+        spiritualitycard "vn/card6.ega" 48,64,4 3,0,0 none
+        humilitycard     "vn/card7.ega" 48,64,4 3,0,0 none
     ]
 
     ; 4: draw lists of the GUI: none yet, the game draws "borders" itself
@@ -300,14 +307,21 @@ context [
 
     ; 5: tile animations: name, (first transform, chance), then the
     ; transforms, 20 bytes each
+    ; the fields shimmer in shades of their own colours, half the time
     tileanims: [
         frames 0,25
         water_scroll 1,0
-        shimmer 2,50
+        poison_shimmer 2,50
+        energy_shimmer 3,50
+        fire_shimmer 4,50
+        sleep_shimmer 5,50
         #{
             02000000 0000 0000 0000 0000 00000000 00000000
             01000000 0100 0000 0000 0000 00000000 00000000
-            03000000 0000 0000 1000 1000 0000A000 0000FF00
+            03000000 0000 0000 1000 1000 00A00000 80FF8000
+            03000000 0000 0000 1000 1000 40C0C000 80FFFF00
+            03000000 0000 0000 1000 1000 C0400000 FFFF6000
+            03000000 0000 0000 1000 1000 A000A000 FF80FF00
         }
     ]
 
@@ -321,7 +335,9 @@ context [
     ; (chunk width, chunk height, flags, music), the values of the type, then
     ; labels, portals and moongates (a block or none each)
     maps: [
-        ; the world
+        ; the world: its labels, the portals to every town, castle,
+        ; dungeon and shrine (the first is where the party rises again),
+        ; and the moongates
         %world.map 0,0,0,256,256,1 32,32,1,1
         [
           balloon 230,150
@@ -359,65 +375,66 @@ context [
         ]
         [
           none none 229,136,0,15,30,0 56,1,1,3 none
-          none none 199,128,0,16,30,0 1,1,1,3 none
-          none none 201,128,0,16,30,0 2,1,1,3 none
-          none none 203,128,0,16,30,0 3,1,1,3 none
-          none none 205,128,0,16,30,0 4,1,1,3 none
-          none none 207,128,0,16,30,0 5,1,1,3 none
-          none none 209,128,0,16,30,0 6,1,1,3 none
-          none none 211,128,0,16,30,0 7,1,1,3 none
-          none none 213,128,0,16,30,0 8,1,1,3 none
-          none none 215,128,0,16,30,0 9,1,1,3 none
-          none none 217,128,0,16,30,0 10,1,1,3 none
-          none none 219,128,0,16,30,0 11,1,1,3 none
-          none none 221,128,0,16,30,0 12,1,1,3 none
-          none none 223,128,0,16,30,0 13,1,1,3 none
-          none none 225,128,0,16,30,0 14,1,1,3 none
-          none none 227,128,0,16,30,0 15,1,1,3 none
-          none none 229,128,0,16,30,0 16,1,1,3 none
-          none none 200,160,0,1,1,0 17,1,1,3 none
-          none none 203,160,0,1,1,0 18,1,1,3 none
-          none none 206,160,0,1,1,0 19,1,1,3 none
-          none none 209,160,0,1,1,0 20,1,1,3 none
-          none none 212,160,0,1,1,0 21,1,1,3 none
-          none none 215,160,0,1,1,0 22,1,1,3 none
-          none none 218,160,0,1,1,0 23,1,1,3 none
+          none none 234,139,0,15,30,0 1,1,1,3 none
+          none none 212,118,0,15,30,0 2,1,1,3 none
+          none none 182,58,0,15,30,0 3,1,1,3 none
+          none none 124,44,0,15,30,0 4,1,1,3 none
+          none none 64,64,0,15,30,0 5,1,1,3 none
+          none none 44,100,0,15,30,0 6,1,1,3 none
+          none none 28,160,0,15,30,0 7,1,1,3 none
+          none none 72,204,0,15,30,0 8,1,1,3 none
+          none none 110,150,0,15,30,0 9,1,1,3 none
+          none none 150,112,0,15,30,0 10,1,1,3 none
+          none none 172,204,0,15,30,0 11,1,1,3 none
+          none none 204,184,0,15,30,0 12,1,1,3 none
+          none none 140,226,0,15,30,0 13,1,1,3 none
+          none none 94,226,0,15,30,0 14,1,1,3 none
+          none none 222,64,0,15,30,0 15,1,1,3 none
+          none none 100,80,0,15,30,0 16,1,1,3 none
+          none none 231,140,0,1,1,0 17,1,1,3 none
+          none none 90,40,0,1,1,0 18,1,1,3 none
+          none none 40,190,0,1,1,0 19,1,1,3 none
+          none none 130,190,0,1,1,0 20,1,1,3 none
+          none none 190,96,0,1,1,0 21,1,1,3 none
+          none none 80,140,0,1,1,0 22,1,1,3 none
+          none none 164,170,0,1,1,0 23,1,1,3 none
           none abyss 233,233,0,1,1,0 24,1,1,3 none
-          none shrine 200,170,0,5,9,0 25,1,1,3 none
-          none shrine 203,170,0,5,9,0 26,1,1,3 none
-          none shrine 206,170,0,5,9,0 27,1,1,3 none
-          none shrine 209,170,0,5,9,0 28,1,1,3 none
-          none shrine 212,170,0,5,9,0 29,1,1,3 none
-          none shrine 215,170,0,5,9,0 30,1,1,3 none
-          none shrine 218,170,0,5,9,0 32,1,1,3 none
+          none shrine 200,40,0,5,9,0 25,1,1,3 none
+          none shrine 70,90,0,5,9,0 26,1,1,3 none
+          none shrine 28,84,0,5,9,0 27,1,1,3 none
+          none shrine 150,60,0,5,9,0 28,1,1,3 none
+          none shrine 192,132,0,5,9,0 29,1,1,3 none
+          none shrine 60,170,0,5,9,0 30,1,1,3 none
+          none shrine 120,206,0,5,9,0 32,1,1,3 none
         ]
-        [ 0,226,130 1,236,130 2,226,142 3,236,142 4,222,136 5,240,136 6,231,126 7,231,146 ]
-        ; towns
-        %town1.twn 1,1,1,32,32,1 0,0,1,3 "Alderwick" town %town1.tlk [ 1,1 3,2 7,3 ] none none none
-        %town2.twn 2,1,1,32,32,1 0,0,1,3 "Brambleford" town %town2.tlk [ 2,1 4,2 ] none none none
-        %town3.twn 3,1,1,32,32,1 0,0,1,3 "Cindermoor" town %town3.tlk [ 5,1 6,2 ] none none none
-        %town4.twn 4,1,1,32,32,1 0,0,1,3 "Dunmere" town %town4.tlk [ 1,1 9,2 ] none none none
-        %town5.twn 5,1,1,32,32,1 0,0,1,3 "Eastwatch" town %town5.tlk [ 3,1 7,2 8,3 ] none none none
-        %town6.twn 6,1,1,32,32,1 0,0,1,3 "Fallowmere" town %town6.tlk [ 6,1 ] none none none
-        %town7.twn 7,1,1,32,32,1 0,0,1,3 "Greyhaven" town %town7.tlk [ 1,1 2,2 3,3 ] none none none
-        %town8.twn 8,1,1,32,32,1 0,0,1,3 "Hollowby" town %town8.tlk [ 4,1 7,2 ] none none none
-        %town9.twn 9,1,1,32,32,1 0,0,1,3 "Ironbridge" town %town9.tlk [ 5,1 8,2 ] none none none
-        %town10.twn 10,1,1,32,32,1 0,0,1,3 "Juniper Vale" town %town10.tlk [ 3,1 ] none none none
-        %town11.twn 11,1,1,32,32,1 0,0,1,3 "Kestrel Point" town %town11.tlk [ 6,1 7,2 ] none none none
-        %town12.twn 12,1,1,32,32,1 0,0,1,3 "Lanternfall" town %town12.tlk [ 4,1 7,2 ] none none none
-        %town13.twn 13,1,1,32,32,1 0,0,1,3 "Millbrook" town %town13.tlk [ 1,1 3,2 ] none none none
-        %town14.twn 14,1,1,32,32,1 0,0,1,3 "Northmarch" town %town14.tlk [ 2,1 9,2 ] none none none
-        %town15.twn 15,1,1,32,32,1 0,0,1,3 "Oakhurst" town %town15.tlk [ 5,1 6,2 ] none none none
-        %town16.twn 16,1,1,32,32,1 0,0,1,3 "Pinecrest" town %town16.tlk [ 0,1 7,2 ] none none none
+        [ 0,226,130 1,236,130 2,226,142 3,236,142 4,222,136 5,239,136 6,231,126 7,231,146 ]
+        ; towns: three town plans shared by the played-game files, and
+        ; Brambleford from the module's own map chunk
+        %village.twn 1,1,1,32,32,1 0,0,1,3 "Alderwick" town %town1.tlk [ 1,1 3,2 7,3 ] none none none
+        none 2,1,1,32,32,1 0,0,1,3 "Brambleford" town %town2.tlk [ 2,1 4,2 ] none none none
+        %market.twn 3,1,1,32,32,1 0,0,1,3 "Cindermoor" town %town3.tlk [ 5,1 6,2 ] none none none
+        %keep.twn 4,1,1,32,32,1 0,0,1,3 "Dunmere" town %town4.tlk [ 1,1 9,2 ] none none none
+        %village.twn 5,1,1,32,32,1 0,0,1,3 "Eastwatch" town %town5.tlk [ 3,1 7,2 8,3 ] none none none
+        %keep.twn 6,1,1,32,32,1 0,0,1,3 "Fallowmere" town %town6.tlk [ 6,1 ] none none none
+        %market.twn 7,1,1,32,32,1 0,0,1,3 "Greyhaven" town %town7.tlk [ 1,1 2,2 3,3 ] none none none
+        %keep.twn 8,1,1,32,32,1 0,0,1,3 "Hollowby" town %town8.tlk [ 4,1 7,2 ] none none none
+        %village.twn 9,1,1,32,32,1 0,0,1,3 "Ironbridge" town %town9.tlk [ 5,1 8,2 ] none none none
+        %keep.twn 10,1,1,32,32,1 0,0,1,3 "Juniper Vale" town %town10.tlk [ 3,1 ] none none none
+        %market.twn 11,1,1,32,32,1 0,0,1,3 "Kestrel Point" town %town11.tlk [ 6,1 7,2 ] none none none
+        %keep.twn 12,1,1,32,32,1 0,0,1,3 "Lanternfall" town %town12.tlk [ 4,1 7,2 ] none none none
+        %village.twn 13,1,1,32,32,1 0,0,1,3 "Millbrook" town %town13.tlk [ 1,1 3,2 ] none none none
+        %keep.twn 14,1,1,32,32,1 0,0,1,3 "Northmarch" town %town14.tlk [ 2,1 9,2 ] none none none
+        %market.twn 15,1,1,32,32,1 0,0,1,3 "Oakhurst" town %town15.tlk [ 5,1 6,2 ] none none none
+        %keep.twn 16,1,1,32,32,1 0,0,1,3 "Pinecrest" town %town16.tlk [ 0,1 7,2 ] none none none
         ; dungeons
-        %dng1.dng 17,4,0,8,8,8 0,0,4,6 "Deepmire" 16 none none none
-        %dng2.dng 18,4,0,8,8,8 0,0,4,6 "Coldhollow" 16 none none none
-        %dng3.dng 19,4,0,8,8,8 0,0,4,6 "Ashpit" 16 none none none
-        %dng4.dng 20,4,0,8,8,8 0,0,4,6 "Gloomreach" 16 none none none
-        %dng5.dng 21,4,0,8,8,8 0,0,4,6 "Mirefall" 16 none none none
-        %dng6.dng 22,4,0,8,8,8 0,0,4,6 "Stonewake" 16 none none none
-        %dng7.dng 23,4,0,8,8,8 0,0,4,6 "Blackvault" 16 none none none
-        %abyss.dng 24,4,0,8,8,8 0,0,4,6 "The Abyss" 64 none none none
+        %dng1.dng 17,4,0,8,8,8 0,0,4,6 "Deepmire" 4 none none none
+        %dng1.dng 18,4,0,8,8,8 0,0,4,6 "Coldhollow" 4 none none none
+        %dng1.dng 19,4,0,8,8,8 0,0,4,6 "Ashpit" 4 none none none
+        %dng2.dng 20,4,0,8,8,8 0,0,4,6 "Gloomreach" 3 none none none
+        %dng2.dng 21,4,0,8,8,8 0,0,4,6 "Mirefall" 3 none none none
+        %dng2.dng 22,4,0,8,8,8 0,0,4,6 "Stonewake" 3 none none none
+        %dng2.dng 23,4,0,8,8,8 0,0,4,6 "Blackvault" 3 none none none
+        %abyss.dng 24,4,0,8,8,8 0,0,4,6 "The Abyss" 2 none none none
         ; shrines, one a virtue
         %shrine.shr 25,2,1,11,11,1 0,0,3,9 vera 0 none none none
         %shrine.shr 26,2,1,11,11,1 0,0,3,9 mira 1 none none none
@@ -427,18 +444,19 @@ context [
         %shrine.shr 30,2,1,11,11,1 0,0,3,9 ulum 5 none none none
         %shrine.shr 31,2,1,11,11,1 0,0,3,9 sido 6 none none none
         %shrine.shr 32,2,1,11,11,1 0,0,3,9 pelo 7 none none none
-        ; battlefields, camps and the dungeon battlefields
+        ; battlefields and camps: the open field, the dungeon floor, the sea,
+        ; and the dungeon camp from the module's own map chunk
         %grass.cmb 33,3,1,11,11,1 0,0,2,7 none none none
         %grass.cmb 34,3,1,11,11,1 0,0,2,7 none none none
         %grass.cmb 35,3,1,11,11,1 0,0,2,7 none none none
         %grass.cmb 36,3,1,11,11,1 0,0,2,7 none none none
-        %grass.cmb 37,3,1,11,11,1 0,0,2,7 none none none
-        %grass.cmb 38,3,1,11,11,1 0,0,2,7 none none none
-        %grass.cmb 39,3,1,11,11,1 0,0,2,7 none none none
-        %grass.cmb 40,3,1,11,11,1 0,0,2,7 none none none
-        %grass.cmb 41,3,1,11,11,1 0,0,2,7 none none none
-        %grass.cmb 42,3,1,11,11,1 0,0,2,7 none none none
-        %grass.cmb 43,3,1,11,11,1 0,0,2,7 none none none
+        %dungeon.cmb 37,3,1,11,11,1 0,0,2,7 none none none
+        %dungeon.cmb 38,3,1,11,11,1 0,0,2,7 none none none
+        %dungeon.cmb 39,3,1,11,11,1 0,0,2,7 none none none
+        %dungeon.cmb 40,3,1,11,11,1 0,0,2,7 none none none
+        %dungeon.cmb 41,3,1,11,11,1 0,0,2,7 none none none
+        %dungeon.cmb 42,3,1,11,11,1 0,0,2,7 none none none
+        %dungeon.cmb 43,3,1,11,11,1 0,0,2,7 none none none
         %grass.cmb 44,3,1,11,11,1 0,0,2,7 none none none
         %grass.cmb 45,3,1,11,11,1 0,0,2,7 none none none
         %grass.cmb 46,3,1,11,11,1 0,0,2,7 none none none
@@ -450,7 +468,7 @@ context [
         %sea.cmb 52,3,1,11,11,1 0,0,2,7 none none none
         %sea.cmb 53,3,1,11,11,1 0,0,2,7 none none none
         %sea.cmb 54,3,1,11,11,1 0,0,2,7 none none none
-        %grass.cmb 55,3,1,11,11,1 0,0,2,7 none none none
+        none 55,3,1,11,11,1 0,0,2,7 none none none
         ; the castle where the party rises again
         %castle.twn 56,1,1,32,32,1 0,0,1,4 "Castle Meridian" castle "castle" [ 10,1 11,2 ] none none none
     ]
@@ -510,10 +528,10 @@ context [
         miss_flash           default  none none          none  1,0,0
         magic_flash          default  none none          none  1,0,0
         wisp                 default  none none          none  1,0,0
-        poison_field         poison   none shimmer       none  1,0,0
-        energy_field         energy   none shimmer       none  1,0,0
-        fire_field           fire     none shimmer       none  1,0,0
-        sleep_field          sleepf   none shimmer       none  1,0,0
+        poison_field         poison   none poison_shimmer none  1,0,0
+        energy_field         energy   none energy_shimmer none  1,0,0
+        fire_field           fire     none fire_shimmer none  1,0,0
+        sleep_field          sleepf   none sleep_shimmer none  1,0,0
         up_ladder            default  none none          none  1,0,0
         down_ladder          default  none none          none  1,0,0
         up_down_ladder       default  none none          none  1,0,0

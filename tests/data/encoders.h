@@ -1,33 +1,9 @@
-// Encoders for the three compressed forms, written for tests and
-// benchmarks: what they produce must decode back to their input.
+// The encoders of the compressed forms, for the tests and benchmarks; they
+// live with mkvndata, which writes our pictures with them.
 #ifndef TESTS_DATA_ENCODERS_H
 #define TESTS_DATA_ENCODERS_H
 
 #include "tests/data/bytes.h"
-
-#include <utility>
-#include <vector>
-
-// 12-bit hashed-dictionary LZW, in blocks of one plain code and up to 3277
-// dictionary codes.
-Bytes encodeLzw(const Bytes& data);
-
-// Packs 12-bit codes most significant bit first (a raw LZW stream).
-Bytes packCodes12(const std::vector<int>& codes);
-
-// Variable-width LZW stream (without the 4-byte size), starting with a
-// reset code and ending with the end code; data must not be empty.  With
-// resetWhenFull a reset code is written each time the dictionary reaches
-// 0x1000 entries; without it the dictionary stays full to the end.
-Bytes encodeVzLzw(const Bytes& data, bool resetWhenFull = true);
-
-// The file form: 4-byte little-endian size, then the stream.
-Bytes encodeVzLzwFile(const Bytes& data, bool resetWhenFull = true);
-
-// Packs codes of the given widths least significant bit first.
-Bytes packCodesLsb(const std::vector<std::pair<int, int>>& codesAndWidths);
-
-// Run-length form: runs of 4 or more bytes, and every 0x02, as runs.
-Bytes encodeRle(const Bytes& data);
+#include "tools/mkvndata/encoders.h"
 
 #endif

@@ -4,7 +4,10 @@
 // interface that the shell starts and stops.
 #include "audio/sound.h"
 #include "display/tiledata.h"
+#include "game/context.h"
 #include "game/gamedata.h"
+#include "game/location.h"
+#include "game/map.h"
 #include "shell/event.h"
 #include "shell/hooks.h"
 #include "shell/qel.h"
@@ -19,5 +22,8 @@ int main(int argc, char** argv)
     shellHooks.sound.suspend = soundSuspend;
     shellHooks.sound.freeGroup = soundFreeResourceGroup;
     soundHooks.wait = EventHandler::wait_msecs;
+    soundHooks.localeMusic = [] {
+        return c && c->location && c->location->map ? int(c->location->map->music) : 0;
+    };
     return qel_main(argc, argv);
 }

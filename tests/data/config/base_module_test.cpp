@@ -11,6 +11,8 @@
 #include "game/map.h"
 #include "game/portal.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -155,9 +157,18 @@ TEST_F(BaseModuleTest, PicturesAndAnimations)
         SCOPED_TRACE(name);
         const ImageInfo* info = images->get(sym(name.c_str()));
         ASSERT_TRUE(info);
-        const char* file = config->confString(info->file);
-        ASSERT_EQ(4u, strlen(file));
-        EXPECT_TRUE(config->imageFile(file));
+        // A chunk of the module, or one of our played-game files (upper case
+        // on disk).
+        std::string file = config->confString(info->file);
+        if (file.compare(0, 3, "vn/") == 0) {
+            std::transform(file.begin(), file.end(), file.begin(),
+                           [](unsigned char c) { return char(std::toupper(c)); });
+            EXPECT_TRUE(std::filesystem::exists(std::string(QEL_CONTENT_DIR) + "/vn/" +
+                                                file.substr(3))) << file;
+        } else {
+            ASSERT_EQ(4u, file.size());
+            EXPECT_TRUE(config->imageFile(file.c_str()));
+        }
     }
     const ImageInfo* tiles = images->get(sym("tiles"));
     Tileset* set = config->tileset();

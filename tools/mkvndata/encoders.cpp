@@ -1,4 +1,4 @@
-#include "tests/data/encoders.h"
+#include "tools/mkvndata/encoders.h"
 
 #include "data/lzw.h"
 #include "data/vzlzw.h"
