@@ -607,9 +607,10 @@ context [
     ]
 
     ; 11: voice parts: the (duration, start) pairs of the spoken lines of
-    ; each dialogue stream, which the build writes beside this file's
-    ; build (content/audio, tools/mkvoice)
-    voiceparts: load %voiceparts.zep
+    ; each dialogue stream, which the build writes (content/audio,
+    ; tools/mkvoice) into the folder where it builds the module; tools that
+    ; read this source elsewhere, for other positions, find none
+    voiceparts: either exists? %voiceparts.zep [load %voiceparts.zep] [[]]
 
     unused: none
 
