@@ -39,8 +39,8 @@ constexpr uint32_t kRate = 44100;
 // a machine has.
 constexpr uint64_t kMaxFrames = uint64_t(kRate) * 600;
 
-// Parameters beyond this (they are nominally within -1 and 1) cannot be
-// meant, and are refused with the values that are no numbers.
+// A parameter that is no number, or lies beyond this (they are nominally
+// within -1 and 1), cannot be meant and is refused.
 constexpr float kMaxParam = 100.0f;
 
 FILE* diag()
@@ -254,10 +254,10 @@ FLAC__StreamDecoderWriteStatus flacWrite(const FLAC__StreamDecoder*, const FLAC_
     FlacLoad* l = static_cast<FlacLoad*>(user);
     Decoded* out = l->out;
     const unsigned channels = frame->header.channels;
-    if (!out->samples || l->failed || channels > 2) {
-        l->failed = out->samples != nullptr;
+    if (channels > 2)
+        l->failed = true;
+    if (!out->samples || l->failed)
         return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
-    }
     const unsigned bits = frame->header.bits_per_sample;
     for (unsigned i = 0; i < frame->header.blocksize && out->frames < out->capacity; ++i) {
         float left = flacSample(block[0][i], bits);
