@@ -172,6 +172,11 @@ bool loadOgg(Source& src, Decoded* out, bool* fileTaken)
     }
     *fileTaken = true;
     s.readerOpen = true;
+    if (!_oggChainConsistent(&s)) {
+        std::fprintf(diag(), "Tromel cannot open Ogg \"%s\"\n", src.path);
+        ov_clear(&s.reader);
+        return false;
+    }
     const vorbis_info* vi = ov_info(&s.reader, -1);
     const ogg_int64_t total = ov_pcm_total(&s.reader, -1);
     const uint64_t times = vi && vi->rate * 2 == long(kRate) ? 2 : 1;

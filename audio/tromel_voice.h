@@ -170,6 +170,15 @@ extern const ov_callbacks chunkMethods;
 // error, 2 end of stream, 4 frames written.
 int _readOgg(AudioStream* stream, AudioBuffer* buffer);
 
+// Whether the pages of a stream whose reader has just opened lie as a
+// chain of links should: within each link the reader found, the pages
+// that begin a logical stream come before all others.  libogg 1.3.5
+// overruns its memory when the reader seeks into a file where a link's
+// middle holds a page that begins another stream, so such a file is
+// refused.  Reads the whole chunk once (page headers and their checksums)
+// and leaves the file where it was.
+bool _oggChainConsistent(AudioStream* stream);
+
 void audioThread(void* voice);
 
 } // namespace tromel
