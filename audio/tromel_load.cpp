@@ -16,6 +16,7 @@
 #include "audio/sfx.h"
 #include "audio/tromel_voice.h"
 #include "audio/wav.h"
+#include "platform/fs.h"
 #include "script/lang/zephel.h"
 
 #include <FLAC/stream_decoder.h>
@@ -24,7 +25,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <sys/types.h>
 #include <vector>
 
 using namespace tromel;
@@ -126,9 +126,7 @@ bool loadWave(Source& src, Decoded* out)
     if (frames == 0)
         return false;
     // The data must lie within the sound's bytes.
-    off_t at = ftello(src.file);
-    uint64_t used = at >= 0 ? uint64_t(at) - src.offset : src.limit;
-    if (frames * channels * 2 > src.limit - std::min(used, src.limit)) {
+    if (frames * channels * 2 > src.limit - h.dataAt) {
         std::fprintf(diag(), "Tromel cannot read WAVE \"%s\"\n", src.path);
         return false;
     }
@@ -337,7 +335,7 @@ bool loadRfx(Source& src, Decoded* out)
         return false;
     }
     uint8_t raw[96];
-    if (src.limit < 8 + sizeof raw || fseeko(src.file, off_t(src.offset) + 8, SEEK_SET) != 0 ||
+    if (src.limit < 8 + sizeof raw || !plat::seekStream(src.file, int64_t(src.offset) + 8) ||
         std::fread(raw, 1, sizeof raw, src.file) != sizeof raw) {
         std::fprintf(diag(), "Tromel cannot read rFX \"%s\"\n", src.path);
         return false;
@@ -392,14 +390,14 @@ uint32_t cmd_bufferFile(AudioBuffer* buffer, const char* path, uint32_t offset, 
         return 0;
     }
     Source src = {file, path, offset, size, 0, {}};
-    off_t end = fseeko(file, 0, SEEK_END) == 0 ? ftello(file) : -1;
-    uint64_t available = end > off_t(offset) ? uint64_t(end) - offset : 0;
+    const int64_t end = plat::streamLength(file);
+    uint64_t available = end > int64_t(offset) ? uint64_t(end) - offset : 0;
     src.limit = size ? std::min<uint64_t>(size, available) : available;
 
     Decoded out;
     bool ok = false, fileTaken = false;
-    int r = fseeko(file, off_t(offset), SEEK_SET) == 0 ? wav_readHeader(file, &src.header, src.limit)
-                                                        : int(WAV_SHORT);
+    int r = plat::seekStream(file, offset) ? wav_readHeader(file, &src.header, offset, src.limit)
+                                           : int(WAV_SHORT);
     const uint8_t* head = src.header.head;
     if (r == WAV_OK)
         ok = loadWave(src, &out);

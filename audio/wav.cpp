@@ -1,9 +1,9 @@
 // RIFF WAVE headers: the walk over the chunks to "fmt " and on to "data".
 
 #include "audio/wav.h"
+#include "platform/fs.h"
 
 #include <cstring>
-#include <sys/types.h>
 
 static uint16_t le16(const uint8_t* p)
 {
@@ -20,6 +20,7 @@ namespace {
 // The sound's bytes from its start, read in order and never past the limit.
 struct Walk {
     FILE* file;
+    uint64_t start;             // where the sound begins in the file
     uint64_t pos;               // bytes of the sound behind the file position
     uint64_t limit;
 
@@ -33,7 +34,7 @@ struct Walk {
 
     bool skip(uint64_t n)
     {
-        if (n > limit - pos || fseeko(file, off_t(n), SEEK_CUR) != 0)
+        if (n > limit - pos || !plat::seekStream(file, int64_t(start + pos + n)))
             return false;
         pos += n;
         return true;
@@ -59,10 +60,10 @@ struct Walk {
 
 } // namespace
 
-int wav_readHeader(FILE* file, WavHeader* h, uint64_t limit)
+int wav_readHeader(FILE* file, WavHeader* h, uint64_t start, uint64_t limit)
 {
     *h = WavHeader();
-    Walk w = {file, 0, limit};
+    Walk w = {file, start, 0, limit};
     if (!w.read(h->head, sizeof h->head))
         return WAV_SHORT;
     h->riffSize = le32(h->head + 4);
@@ -96,6 +97,7 @@ int wav_readHeader(FILE* file, WavHeader* h, uint64_t limit)
     if (!w.skipChunk(size, used) || !w.read(header, 8) || !w.find("data", header, &size))
         return WAV_BROKEN;
     h->dataSize = size;
+    h->dataAt = w.pos;
     return WAV_OK;
 }
 

@@ -25,6 +25,7 @@ struct WavHeader {
     uint32_t channelMask;
     uint16_t subFormat;         // the first 2 bytes of the sub-format
     uint32_t dataSize;          // bytes of the "data" chunk, as the file says
+    uint64_t dataAt;            // bytes from the sound's start to the first data byte
 };
 
 enum WavResult {
@@ -35,10 +36,10 @@ enum WavResult {
                                 // would run past the limit, before "data"
 };
 
-// Reads the header from the file's current position, where the sound
-// begins; limit is the number of bytes the sound may take from there.
-// Returns a WavResult.
-int wav_readHeader(FILE* file, WavHeader* header, uint64_t limit);
+// Reads the header of the sound that begins start bytes into the file, with
+// the file standing there; limit is the number of bytes the sound may take
+// from there.  Returns a WavResult.
+int wav_readHeader(FILE* file, WavHeader* header, uint64_t start, uint64_t limit);
 
 // The format tag, or the sub-format code for the extensible tag.
 int wav_formatExt(const WavHeader* header);
