@@ -18,6 +18,7 @@ struct SaveGame;
 class EventHandler;     // shell/event.h
 class Controller;       // shell/controller.h
 class ImageMgr;         // display/imagemgr.h
+struct Screen;          // display/screen.h
 
 struct QELGameServices {
     StringTable searchPaths;    // roots searched for modules and game files
@@ -36,8 +37,10 @@ struct QELGameServices {
     Controller* gameBrowser = nullptr;
     Controller* introController = nullptr;
     Controller* gameController = nullptr;
-    // The picture service, made and deleted by the screen layer.
+    // The picture service and the screen, made and deleted by the screen
+    // layer.
     ImageMgr* imageMgr = nullptr;
+    Screen* screen = nullptr;
 
     uint16_t stage = 0;         // QEL_STAGE_LEAVE, QEL_STAGE_INTRO, QEL_STAGE_GAME
     uint16_t resGroup = 0;      // group that images and sounds loaded now join

@@ -230,9 +230,9 @@ bool gpu_layoutLists(const uint16_t* def, GpuLayout* out);
 // are.
 void gpu_patchScale(char* text, int scale);
 
-// Decodes a PNG file in memory into RGBA pixels (malloc'd, rows top first);
-// null when it is not a PNG that can be read or is larger than
-// GPU_TEXTURE_MAX on a side.
+// Decodes a PNG file in memory into RGBA pixels (malloc'd, rows top first)
+// with the picture decoders' reader (loadImage_png); null when that reader
+// refuses it or it is larger than GPU_TEXTURE_MAX on a side.
 constexpr int GPU_TEXTURE_MAX = 4096;
 uint8_t* gpu_decodePng(const void* data, size_t size, int* w, int* h);
 

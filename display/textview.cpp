@@ -46,6 +46,8 @@ void TextView::drawChar(int code, int column, int row)
         return;
     charset->drawLetter(x + column * 8, y + row * 8, 0, code * 8, 8, 8,
                         code >= 32 ? &fontColor[colorFg] : nullptr, &fontColor[colorBg]);
+    if (viewScreen.noteGlyph)
+        viewScreen.noteGlyph((x + column * 8) / 8, (y + row * 8) / 8, code);
 }
 
 void TextView::drawCharMasked(int code, int column, int row, int mask)

@@ -19,10 +19,10 @@
 class TileAnimSet;
 
 // What the tiles and views read of the screen layer: its tile animations,
-// its cycle (0..15), where the view lies in the window, and its text
-// cursor.  The screen layer keeps these current; until it fills them (and
-// in tests) there are no animations, the cycle is 0, the view is shown at
-// scale 1 at (0, 0) and cursor calls are ignored.
+// its cycle (0..15), where the view lies in the window, its text cursor
+// and its text sink.  The screen layer keeps these current; until it fills
+// them (and in tests) there are no animations, the cycle is 0, the view is
+// shown at scale 1 at (0, 0) and cursor and sink calls are ignored.
 struct ViewScreen {
     TileAnimSet* tileAnims = nullptr;
     int32_t currentCycle = 0;
@@ -30,6 +30,9 @@ struct ViewScreen {
     int32_t aspectH = 200;
     void (*setCursorPos)(int column, int row) = nullptr;    // screenSetCursorPos
     void (*showCursor)(int on) = nullptr;                   // screenShowCursor
+    // Told of every glyph a text view draws, at its text cell of the
+    // screen: the screen's text sink (screenNoteGlyph).
+    void (*noteGlyph)(int column, int row, int code) = nullptr;
 };
 
 extern ViewScreen viewScreen;

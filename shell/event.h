@@ -19,6 +19,7 @@
 #ifndef SHELL_EVENT_H
 #define SHELL_EVENT_H
 
+#include "data/config_types.h"
 #include "display/anim.h"
 #include "display/input.h"
 
@@ -28,6 +29,7 @@
 
 class Controller;
 class Presenter;
+class TextView;
 class TickClock;
 
 // ---- Timed events ----------------------------------------------------------
@@ -130,6 +132,34 @@ public:
     // The pause screen, until a pause key resumes or the program quits;
     // returns `ended`.
     bool runPause();
+
+    // Blocking reads (shell/prompt.cpp).  Each pushes its controller on
+    // qel.eventHandler and runs a nested loop until the controller has its
+    // answer; a quit ends the loop with whatever the controller holds.
+    // A key of the choices (any key when they are empty); letters lower case.
+    static int readChoice(const char* choices);
+    // A letter from 'A' to lastLetter as its index from 0, -1 for Enter,
+    // Escape or Space; other keys print the prompt again.
+    static int readAlphaAction(char lastLetter, const char* prompt);
+    // Digits typed at the message-area cursor, as a decimal number (0 for
+    // none).
+    static int readInt(int maxDigits);
+    // A line typed at the message-area cursor (letters, digits, space and
+    // the characters of extra), in readBuffer.
+    static const char* readString(int maxLen, const char* extra = nullptr);
+    // The same typed into a text view from its cursor.
+    static const char* readStringView(int maxLen, TextView* view, const char* extra = nullptr);
+    // A cursor key's Direction; 0 for Enter, Escape and Space.
+    static Direction readDir();
+    // A party member by its number key, as an index 0..7; -1 for none.
+    static int choosePlayer();
+    // Until a key or a left click; with the time-out at most 10000 ms of
+    // game-timer ticks.
+    static void waitAnyKey();
+    static void waitAnyKeyTimeout();
+    // Swallows every key until the program quits or a controller ends the
+    // loop.
+    static void ignoreInput();
 
     // Mouse-area sets form a stack; the front is current.
     void pushMouseAreaSet(const _MouseArea* areas);

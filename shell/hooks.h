@@ -76,6 +76,11 @@ struct ShellSoundHooks {
     void (*suspend)(int on) = nullptr;
     // soundFreeResourceGroup.
     void (*freeGroup)(uint16_t group) = nullptr;
+    // soundPlay of a Sound id: the prompts' refusal (4), the menus' choice
+    // (31) and cursor (32).
+    void (*play)(int sound) = nullptr;
+    // musicUpdate: the music step run before each frame is drawn.
+    void (*musicUpdate)() = nullptr;
 };
 
 struct ShellStageHooks {

@@ -9,6 +9,7 @@
 #include "data/settings.h"
 #include "data/vnfile.h"
 #include "display/event_allegro.h"
+#include "display/tile.h"
 #include "data/screen_names.h"
 #include "platform/error.h"
 #include "shell/controller.h"
@@ -160,6 +161,8 @@ static void loadModule(const char* module, const char* soundtrack, bool withSoun
     }
 
     qel.eventHandler = new EventHandler(timerIntervalMs(), frameDurationMs());
+    // The tiles' random frame cycles run in the event loop's first pool.
+    Tile::framePool = &qel.eventHandler->anim;
 
     uint32_t seed = seams_seed();
     zephel_randomSeed(qel.config->zephelThread(), seed);
@@ -203,6 +206,7 @@ void servicesFreeGame()
     delete qel.saveGame;
     delete qel.eventHandler;
     qel.eventHandler = nullptr;
+    Tile::framePool = nullptr;
     qel.saveGame = nullptr;
     qel.gameBrowser = nullptr;
     qel.introController = nullptr;
@@ -294,6 +298,7 @@ int qel_main(int argc, char** argv)
         shellHooks.screen.showLoading(LoadingScreen());
 
     qel_runStages();
+    seams_atExit();
 
     servicesFreeGame();
     delete qel.settings;

@@ -1,14 +1,18 @@
 #include "shell/seams.h"
 
+#include "display/image.h"
+#include "display/screen.h"
 #include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/osfile.h"
 #include "shell/clock.h"
 #include "shell/event.h"
+#include "shell/hooks.h"
 #include "shell/keyscript.h"
 #include "shell/presenter.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -23,6 +27,8 @@ struct Seams {
     TickClock* clock = nullptr;
     ScriptedInput* keys = nullptr;
     Presenter* presenter = nullptr;
+    FILE* transcript = nullptr;
+    std::string screenshot;     // empty: none
 };
 
 Seams seams;
@@ -56,7 +62,44 @@ ScriptedInput* readKeys(const std::string& path)
     return keys;
 }
 
+// One line of the transcript.
+void transcribe(const char* line, size_t length, void* file)
+{
+    FILE* f = static_cast<FILE*>(file);
+    std::fwrite(line, 1, length, f);
+    std::fputc('\n', f);
+}
+
+// Writes the screen image (when there is one) to the numbered path.
+void takeShot(int number)
+{
+    if (seams.screenshot.empty() || !shellHooks.screen.pixels)
+        return;
+    const uint8_t* pixels = shellHooks.screen.pixels();
+    if (!pixels)
+        return;
+    Image32 image = {reinterpret_cast<RGBA*>(const_cast<uint8_t*>(pixels)), 320, 200};
+    image32_savePNG(&image, seams_shotPath(seams.screenshot, number).c_str());
+}
+
 } // namespace
+
+std::string seams_shotPath(const std::string& path, int number)
+{
+    if (number == 0)
+        return path;
+    const size_t slash = path.find_last_of('/');
+    const size_t dot = path.find_last_of('.');
+    const bool hasExtension =
+        dot != std::string::npos && dot > 0 && (slash == std::string::npos || dot > slash + 1);
+    const std::string n = "-" + std::to_string(number);
+    return hasExtension ? path.substr(0, dot) + n + path.substr(dot) : path + n;
+}
+
+void seams_atExit()
+{
+    takeShot(0);
+}
 
 void seams_init()
 {
@@ -80,6 +123,16 @@ void seams_init()
         seams.keys = readKeys(keys);
     else if (seams.nullVideo)
         seams.keys = new ScriptedInput();   // no window, no keyboard: no input
+    seams.screenshot = env("QEL_SCREENSHOT");
+    if (seams.keys)
+        seams.keys->onShot = takeShot;
+    std::string transcript = env("QEL_TRANSCRIPT");
+    if (!transcript.empty()) {
+        seams.transcript = std::fopen(transcript.c_str(), "ab");
+        if (!seams.transcript)
+            errorFatal("Cannot write the transcript %s", transcript.c_str());
+        screenSetTextSink(transcribe, seams.transcript);
+    }
 
     if (seams.nullVideo)
         seams.presenter = new NullPresenter();
@@ -92,6 +145,11 @@ void seams_init()
 
 void seams_free()
 {
+    if (seams.transcript) {
+        screenFlushText();
+        screenSetTextSink(nullptr, nullptr);
+        std::fclose(seams.transcript);
+    }
     eventDevices = EventDevices();
     delete seams.clock;
     delete seams.keys;

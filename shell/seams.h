@@ -10,10 +10,16 @@
 //   QEL_CLOCK=virtual  the tick clock moves by the simulated frame time
 //                      alone; sleeps return at once
 //   QEL_VIDEO=null     no window: frames are counted, not shown
+//   QEL_TRANSCRIPT=FILE  every line of text the screen shows in letters
+//                      (colour codes left out) is appended to FILE
+//   QEL_SCREENSHOT=FILE  the screen image is written to FILE as a PNG at
+//                      exit, and at the n-th "shot" line of a key script
+//                      to FILE with "-n" before its extension
 #ifndef SHELL_SEAMS_H
 #define SHELL_SEAMS_H
 
 #include <cstdint>
+#include <string>
 
 class InputSource;
 
@@ -30,5 +36,11 @@ bool seams_nullVideo();
 // Follows the window's input source (null when the window goes), unless a
 // key script supplies the input.
 void seams_setWindowInput(InputSource* input);
+// Before the program unloads its module to leave: the screenshot of the
+// last screen (QEL_SCREENSHOT).
+void seams_atExit();
+// The file a screenshot goes to: number 0 the path itself, else the path
+// with "-number" before the extension of its file name.
+std::string seams_shotPath(const std::string& path, int number);
 
 #endif

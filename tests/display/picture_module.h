@@ -19,6 +19,7 @@
 #include "tests/data/temp_dir.h"
 #include "tests/data/tool_run.h"
 #include "tests/display/test_png.h"
+#include "tests/display/world_stubs.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -118,17 +119,7 @@ protected:
 
     void SetUp() override
     {
-        tiledata_installConfigBuilders();
-        // The world model stays out of the display's tests: its maps are
-        // not built, and its creatures are a token that nothing opens.
-        configBuilders.newMap = [](const ConfMapDef&, Tileset*) -> Map* { return nullptr; };
-        configBuilders.deleteMap = [](Map*) {};
-        configBuilders.mapLoaded = [](const Map*) { return true; };
-        configBuilders.newCreature = [](const ConfCreatureDef&) {
-            static char token;
-            return reinterpret_cast<Creature*>(&token);
-        };
-        configBuilders.deleteCreature = [](Creature*) {};
+        installDisplayBuilders();
         sst_init(&qel.searchPaths, 4, 32);
         sst_append(&qel.searchPaths, dir.path().c_str(), -1);
         std::filesystem::create_directory(dir / "vn");

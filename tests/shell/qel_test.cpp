@@ -20,9 +20,11 @@
 #include "tests/data/settings_fixture.h"
 #include "tests/data/temp_dir.h"
 #include "tests/data/tool_run.h"
+#include "tests/display/screen_module.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -269,6 +271,102 @@ TEST_F(Program, RefusesABadKeyScriptBeforeStarting)
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("key script line 2: wait needs milliseconds: \"wait soon\""),
               std::string::npos) << r.err;
+}
+
+// ---- The screen of the built program ------------------------------------------------
+
+// A run of qel on our content without a window, with the screen's test
+// seams: the transcript of the text shown and the screenshots.
+TEST_F(Program, TranscriptAndScreenshotsOfAHeadlessRun)
+{
+    writeFile(dir / "AVATAR.EXE", std::string("our stand-in for the game's program"));
+    writeFile(dir / "run.keys", std::string("wait 500\nshot\nwait 500\nshot\n"));
+    const std::string transcript = dir / "t.txt", shot = dir / "shot.png";
+    writeFile(transcript, std::string("earlier run\n"));
+    ToolOutcome r = run({}, "LOCALAPPDATA=" + shellQuote(QEL_CONTENT_ROOT) +
+                    " QEL_VIDEO=null QEL_CLOCK=virtual QEL_KEYS=" + shellQuote(dir / "run.keys") +
+                    " QEL_TRANSCRIPT=" + shellQuote(transcript) + " QEL_SCREENSHOT=" +
+                    shellQuote(shot));
+    EXPECT_EQ(r.status, 0) << r.err;
+    // The loading screen's caption, appended.
+    const Bytes text = readFile(transcript);
+    EXPECT_EQ("earlier run\n               Loading...\n", std::string(text.begin(), text.end()));
+    // The screen at each shot line and at the end: the progress bar a
+    // half full, in its colours, inside its border.
+    for (const std::string& path : {dir / "shot-1.png", dir / "shot-2.png", shot}) {
+        SCOPED_TRACE(path);
+        int w = 0, h = 0;
+        std::vector<uint8_t> rgba;
+        ASSERT_TRUE(testPngRead(path, &w, &h, &rgba));
+        ASSERT_EQ(320, w);
+        ASSERT_EQ(200, h);
+        auto at = [&](int x, int y) {
+            const uint8_t* p = &rgba[size_t(y * w + x) * 4];
+            return std::vector<int>{p[0], p[1], p[2]};
+        };
+        EXPECT_EQ((std::vector<int>{240, 240, 240}), at(60, 100));
+        EXPECT_EQ((std::vector<int>{0, 0, 128}), at(61, 101));
+        EXPECT_EQ((std::vector<int>{0, 0, 128}), at(159, 108));
+        EXPECT_EQ((std::vector<int>{240, 240, 240}), at(160, 101));
+        EXPECT_EQ((std::vector<int>{0, 0, 0}), at(10, 10));
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "shot-3.png"));
+}
+
+// A module of our own that lacks what the screen needs: the start-up
+// ends with the fatal message and exit code 1.
+class DeficientProgram : public ::testing::Test, public ScreenModule {
+protected:
+    ToolOutcome runModule()
+    {
+        buildModule();
+        writeFile(dir / "run.keys", std::string("wait 100\n"));
+        std::string prefix = "cd " + shellQuote(dir.path()) +
+                             " && env -u DISPLAY -u WAYLAND_DISPLAY HOME=" + shellQuote(dir.path()) +
+                             " APPDATA=" + shellQuote(dir / "appdata") + " LOCALAPPDATA=" +
+                             shellQuote(QEL_CONTENT_ROOT) +
+                             " QEL_VIDEO=null QEL_CLOCK=virtual QEL_KEYS=run.keys timeout 60 ";
+        return runTool(QEL_PATH, {"-q", "-m", "Test"}, dir, prefix);
+    }
+};
+
+TEST_F(DeficientProgram, AModuleThatCanStartStarts)
+{
+    ToolOutcome r = runModule();
+    EXPECT_EQ(0, r.status) << r.err;
+}
+
+TEST_F(DeficientProgram, NoCharset)
+{
+    conf.imagesets = "[ tiles \"IMtl\" -1,-1,0 1,1,0 [ tile_grass 0,0,16,16 ] ]";
+    ToolOutcome r = runModule();
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("QEL Error: Unable to load image \"charset\"\n", r.err);
+}
+
+TEST_F(DeficientProgram, NoTileAnimations)
+{
+    conf.tileanims = "none";
+    ToolOutcome r = runModule();
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("QEL Error: Unable to find tile animations\n", r.err);
+}
+
+TEST_F(DeficientProgram, NoFont)
+{
+    // A renderer package without the symbols font, found before the
+    // build's own.
+    std::ifstream in(QEL_RENDER_LST);
+    std::string line, lst;
+    while (std::getline(in, line))
+        if (line.find("cfont-symbols.txf") == std::string::npos)
+            lst += line + "\n";
+    writeFile(dir / "render.lst", lst);
+    ToolOutcome packed = runTool(QELTOOL_PATH, {"pack", dir / "render.pak", dir / "render.lst"}, dir);
+    ASSERT_EQ(0, packed.status) << packed.err;
+    ToolOutcome r = runModule();
+    EXPECT_EQ(1, r.status);
+    EXPECT_EQ("QEL Error: Unable to load font \"cfont-symbols.txf\"\n", r.err);
 }
 
 // ---- Start-up and the stage loop, in-process -------------------------------------------
