@@ -1,57 +1,33 @@
-// Things that stand on a map: plain objects, creatures and people.  The
-// configuration builds the creature templates from the module; maps hold
-// copies of them.
+// Creatures: the monsters of the world, the people of the towns (which
+// derive from them, game/person.h) and the party's members (game/party.h).
+// The configuration builds one template per creature record of the module;
+// maps hold copies of them.
 //
-// What is here is what the maps and their loader use: the fields, copies
-// of templates, placing on maps and the run-time type tests.  The fighting,
-// damage, special actions and the rest of a creature's behaviour come with
-// the creature rules.
+// A creature has hit points, a condition worked out from them, status bits
+// (poisoned, asleep, dead), and rules for fighting on combat maps (act),
+// for its special effects and actions on the outer maps, for taking damage,
+// dividing and spawning.  Its steps are the movement rules' (game/location.h).
+// What the fight, the screen and the world actions must do for it goes
+// through worldHooks.
+//
+// Index:
+//   Flags and enumerations
+//   Creature
+//   Random picks
 #ifndef GAME_CREATURE_H
 #define GAME_CREATURE_H
 
 #include "data/config_types.h"
+#include "game/object.h"
 
 #include <cstdint>
 
+class CombatController;
 class Map;
+class Tile;
 
-class Object {
-public:
-    enum Type { UNKNOWN = 0, CREATURE = 1, PERSON = 2 };
-
-    explicit Object(Type t = UNKNOWN) : objType(t) {}
-    // Releases the object's frame animation, when it has one.
-    virtual ~Object();
-
-    // Puts the object at coords on a map: one more map counted in onMaps
-    // unless it is already on that one (a count of 0 always becomes 1),
-    // coords and prevCoords set, and the frame animation of its tile
-    // started when it has none yet.  The caller appends it to the map's
-    // objects.
-    void placeOnMap(Map* map, const Coords& where);
-    // Removes the object from every map of the location stack it is on,
-    // from the top down, then deletes it unless it is a party member.
-    void removeFromMaps();
-
-    MapTile tile, prevTile;
-    Coords coords, prevCoords;
-    int32_t movement = 0;       // 0 fixed, 1 wanders, 2 follows, 3 attacks, 4 follows after a pause
-    Type objType;
-    int16_t animId = -1;        // entry of the event handler's animation pool, -1 none
-    bool focused = false;
-    bool visible = true;
-    bool animated = true;
-    uint8_t onMaps = 0;
-};
-
-// Movement behaviours (Object::movement).
-enum ObjectMovement {
-    MOVEMENT_FIXED = 0,
-    MOVEMENT_WANDER = 1,
-    MOVEMENT_FOLLOW = 2,
-    MOVEMENT_ATTACK = 3,
-    MOVEMENT_PAUSED = 4
-};
+//----------------------------------------------------------------------------
+// Flags and enumerations
 
 // Bits of Creature::movementFlags.
 enum CreatureMovementFlags {
@@ -66,12 +42,73 @@ enum CreatureMovementFlags {
     MF_SOLITARY = 0x100         // never shares a cell with another such creature
 };
 
-// Bits of Creature::attributes that the maps read.
+// Bits of Creature::attributes.
 enum CreatureAttributes {
-    CA_CAMOUFLAGED = 0x0100,    // hidden on combat maps
+    CA_STEALS_FOOD = 0x0001,    // a hit that leaves a member alive takes 25 food
+    CA_STEALS_GOLD = 0x0002,    // ... and, one time in four, some gold
+    CA_CASTS_SLEEP = 0x0004,
+    CA_UNDEAD = 0x0008,
+    CA_GOOD = 0x0010,           // fighting it, or it fleeing, touches the party's karma
+    CA_NO_CHEST = 0x0020,       // leaves no loot (with CA_NO_CHEST_2)
+    CA_UNATTACKABLE = 0x0040,
+    CA_NEGATES = 0x0080,        // each combat turn of it sets the negate aura
+    CA_CAMOUFLAGED = 0x0100,    // hidden on combat maps while no opponent is near
     CA_PEACEFUL = 0x0200,       // never attacks the party on the outer maps
-    CA_INCORPOREAL = 0x1000     // walks anywhere that is neither water nor a ship
+    CA_AMBUSHES = 0x0400,       // can ambush a camp or an inn
+    CA_RANDOM_RANGED = 0x0800,  // each ranged attack is one of the four fields
+    CA_INCORPOREAL = 0x1000,    // walks anywhere that is neither water nor a ship
+    CA_NO_CHEST_2 = 0x2000,
+    CA_DIVIDES = 0x4000,        // divides when wounded
+    CA_SPAWNS = 0x8000          // leaves the creature `spawn` where it dies
 };
+
+// Bits of Creature::status.
+enum CreatureStatusBits {
+    STATUS_POISONED = 0x1,
+    STATUS_ASLEEP = 0x2,
+    STATUS_DEAD = 0x4
+};
+
+// A status as a letter, as the save records and the statistics show it.
+enum StatusType {
+    STAT_GOOD = 'G',
+    STAT_POISONED = 'P',
+    STAT_SLEEPING = 'S',
+    STAT_DEAD = 'D'
+};
+
+// The effect of a tile on what stands on it (a tile rule's effect word).
+enum TileEffect {
+    EFFECT_NONE = 0,
+    EFFECT_FIRE = 1,
+    EFFECT_SLEEP = 2,
+    EFFECT_POISON = 3,
+    EFFECT_POISON_FIELD = 4,
+    EFFECT_ELECTRICITY = 5,
+    EFFECT_LAVA = 6,
+    EFFECT_FALLING = 7          // falling rocks, a pit: damage after its own sound
+};
+
+// A creature's condition (Creature::getState), from dead to barely hurt.
+enum CreatureState {
+    STATE_DEAD = 0,
+    STATE_FLEEING = 1,
+    STATE_CRITICAL = 2,
+    STATE_HEAVILY_WOUNDED = 3,
+    STATE_LIGHTLY_WOUNDED = 4,
+    STATE_BARELY_WOUNDED = 5
+};
+
+// The creature ids that the rules name.
+enum CreatureId {
+    CREATURE_INVULNERABLE = 17, // takes no damage
+    CREATURE_PIRATE_SHIP = 18,  // fires broadsides
+    CREATURE_WHIRLPOOL = 23,
+    CREATURE_TWISTER = 24
+};
+
+//----------------------------------------------------------------------------
+// Creature
 
 class Creature : public Object {
 public:
@@ -79,11 +116,81 @@ public:
     // A copy of a template: every field, but no animation and on no map.
     explicit Creature(const Creature* tmpl);
 
+    // The virtual operations in this order; Person and PartyMember
+    // override them.
     // The display name: the configuration string name.
     virtual const char* getName() const;
+    // Tile name symbols of a ranged attack's hit and miss, and of its
+    // ranged attack on the outer maps (0 none).
+    virtual uint16_t getHitTile() const { return rangedHitTile; }
+    virtual uint16_t getMissTile() const { return rangedMissTile; }
+    virtual int getHp() const { return hp; }
+    virtual int getXp() const { return xp; }
+    virtual uint16_t getWorldrangedtile() const { return worldrangedtile; }
+    virtual void setHp(int points) { hp = int16_t(points); }
+    // Sets the bit of 'P', 'S' or 'D'; other letters change nothing.
+    virtual void addStatus(int status);
+    virtual int getAttackBonus() const { return 0; }
+    virtual int getDefense() const { return 128; }
+    virtual int getState() const;
+    // Unless dead: asleep, and its frames stop.
+    virtual void putToSleep();
+    virtual void removeStatus(int status);
+    // Clears every bit, then addStatus.
+    virtual void setStatus(int status);
+    virtual void wakeUp();
+    // Takes the damage (creature 17 takes none), tells its condition and,
+    // when it died, leaves its spawn and is removed and deleted: false.
+    // A wounded divider splits one time in two.  byParty: the party dealt
+    // it (the kill message then tells the experience).
+    virtual bool applyDamage(Map* map, int damage, bool byParty);
+    // The target's applyDamage, by the party when this is a member.
+    virtual bool dealDamage(Map* map, Creature* target, int damage);
+
+    // The status letter: dead, asleep, poisoned, else good.
+    StatusType getStatus() const;
+    bool isAsleep() const { return (status & STATUS_ASLEEP) != 0; }
+    bool isDead() const { return (status & STATUS_DEAD) != 0; }
+    bool isDisabled() const { return isAsleep() || isDead(); }
+    // False when it cannot be attacked, and for a horse standing still.
+    bool isAttackable() const;
+
+    // One blow: a random value of a quarter of the base hit points read as
+    // two decimal digits.
+    int getDamage() const;
     // Sets the hit points: hp when it is 0 or more, else a random value
     // ORed with half the base; never below 24.  The new value.
     int setInitialHp(int value = -1);
+    // Both ranged tiles become one of the four fields.
+    void setRandomRanged();
+
+    // A tile's effect on it on a combat map.
+    void applyTileEffect(Map* map, int effect);
+    // Splits it in two beside itself when dividing is on: true.
+    bool divide(Map* map);
+    // Leaves its spawn where it stands when spawning is on: true.
+    bool spawnOnDeath(Map* map);
+    // The nearest creature of the other side (*distance set when one was
+    // found), by straight distance for a ranged attack, else by steps; of
+    // equal ones a later one wins one time in two.
+    Creature* nearestOpponent(Map* map, int* distance, bool ranged);
+    // Hides while no opponent is within 4 squares; the new visibility.
+    bool hideOrShow(Map* map);
+    // One combat turn.
+    void act(CombatController* combat);
+    // What some creatures do on the outer maps before they move: true when
+    // it replaces the move (specialAction) or when something happened
+    // (specialEffect).
+    bool specialAction();
+    bool specialEffect();
+
+    // The template shown by a tile, by name (without regard to case), or
+    // picked at random for an encounter; null when none.
+    static Creature* getByTile(const MapTile& tile);
+    static Creature* getByName(const char* name);
+    static Creature* randomForTile(const Tile* tile);
+    static Creature* randomForDungeon(int level);
+    static Creature* randomAmbushing();
 
     uint32_t name = 0;              // string id of the display name
     uint16_t rangedHitTile = 0;     // tile name symbols
@@ -104,7 +211,13 @@ public:
     uint8_t varnelTile = 0;         // its played-game tile byte, 0 none
     uint16_t attributes = 0;
     uint16_t movementFlags = 0;
-    uint16_t status = 0;            // 0x1 poisoned, 0x2 asleep, 0x4 dead
+    uint16_t status = 0;            // CreatureStatusBits
+
+private:
+    // The parts of act.
+    void teleport(Map* map);
+    void castSleep(Map* map);
+    void meleeAttack(Map* map, Creature* target);
 };
 
 // Run-time type tests; false for null.

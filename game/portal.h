@@ -2,7 +2,8 @@
 // leads to and where the party starts there, what the party must do to use
 // it (enter, klimb, descend, leave a room by a side) and on what transports,
 // and may have a test that can refuse it.  The configuration builds them;
-// each belongs to its map.
+// each belongs to its map.  A dungeon's ladders act as portals made for the
+// one use.
 #ifndef GAME_PORTAL_H
 #define GAME_PORTAL_H
 
@@ -53,6 +54,14 @@ public:
     bool saveLocation = false;
     bool exitPortal = false;            // leads back to the map below in the stack
 };
+
+class Location;
+
+// Uses the portal at coords of a location's map for an action (a single
+// PortalTriggerAction), or in a dungeon the ladder there: true when the
+// action was handled there (the portal used, or refused with a message),
+// false when there is nothing to use (or its condition refused it).
+bool usePortalAt(Location* location, const Coords& coords, int action);
 
 // The conditions that the configuration's words shrine and abyss select:
 // whether a shrine may be entered, and whether the abyss is open.  The

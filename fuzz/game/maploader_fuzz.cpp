@@ -7,18 +7,15 @@
 // optionally the bytes "QSEP" and a saved dungeon.  The settings: kind
 // (low 3 bits; 5 to 7 are no kind; bit 7 a module chunk), width, height,
 // chunk size, levels, rooms, map id, and 0.
-#include "data/config_zephel.h"
 #include "data/savegame.h"
 #include "data/vnfile.h"
 #include "data/services.h"
-#include "display/tiledata.h"
 #include "display/tileset.h"
+#include "fuzz/game/fuzz_config.h"
 #include "game/combatmap.h"
 #include "game/dungeon.h"
-#include "game/gamedata.h"
 #include "game/maploader.h"
 #include "game/person.h"
-#include "script/core/ur_serialize.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -70,72 +67,6 @@ const char kConf[] =
     "  8 dungeon_altar 8 dungeon_door 8 dungeon_room 8 secret_door 8 brick_wall ]\n"
     "voiceparts: [] unused: none vendors: [] egapalette: none\n"
     "]\n";
-
-float* emitQuad(float* out, const float*, const float*)
-{
-    return out + 42;
-}
-
-bool displaySize(int32_t* w, int32_t* h)
-{
-    *w = 320;
-    *h = 200;
-    return true;
-}
-
-// The word none in the blocks of the context stands for the value none, as
-// it does in a module's configuration.
-void noneWords(UThread* ut, UIndex blkN, int depth)
-{
-    UDataBuffer* blk = ur_buffer(blkN);
-    UAtom none = ur_intern(ut, "none", 4);
-    for (UCell* c = blk->ptr.cell; c != blk->ptr.cell + blk->used; ++c) {
-        if (ur_is(c, UT_WORD) && ur_atom(c) == none)
-            ur_setId(c, UT_NONE);
-        else if (ur_is(c, UT_BLOCK) && depth < 3)
-            noneWords(ut, c->series.buf, depth + 1);
-    }
-}
-
-// The configuration of the tile set above, made once.
-Config* configuration()
-{
-    tiledata_installConfigBuilders();
-    gamedata_installConfigBuilders();
-    configBuilders.emitQuad = emitQuad;
-    configBuilders.displaySize = displaySize;
-    UEnvironmentParams params;
-    UThread* ut = zephel_makeEnv(zephel_envParam(&params));
-    if (!ut)
-        std::abort();
-    UCell* ctx = zephel_evalUtf8(ut, kConf, -1);
-    if (!ctx || !ur_is(ctx, UT_CONTEXT)) {
-        std::fprintf(stderr, "maploader_fuzz: the configuration source does not evaluate\n");
-        std::abort();
-    }
-    UIndex ctxN = ctx->series.buf;
-    ur_holdBuffer(ut, ctxN);
-    noneWords(ut, ctxN, 0);
-    UCell* blkC = ur_push(ut, UT_UNSET);
-    UDataBuffer* blk = ur_makeBlockCell(ut, UT_BLOCK, 1, blkC);
-    ur_initSeries(ur_blkAppendNew(blk, UT_CONTEXT), UT_CONTEXT, ctxN);
-    UCell* bin = ur_push(ut, UT_UNSET);
-    if (!ur_serialize(ut, blkC->series.buf, bin))
-        std::abort();
-    USeriesSlice s;
-    ur_seriesSlice(ut, &s, bin);
-    std::string conf(reinterpret_cast<const char*>(s.buf->ptr.b + s.it), size_t(s.end - s.it));
-    ConfigZephel* z = new ConfigZephel(ut);
-    qel.config = z;
-    const char* bad = z->readConf(reinterpret_cast<const uint8_t*>(conf.data()), conf.size());
-    std::string failed = bad ? bad : z->buildTables();
-    if (!failed.empty()) {
-        std::fprintf(stderr, "maploader_fuzz: the configuration does not build: %s\n",
-                     failed.c_str());
-        std::abort();
-    }
-    return z;
-}
 
 Map* makeMap(int type)
 {
@@ -200,7 +131,7 @@ void exercise(Map* m)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Config* config = configuration();
+    static Config* config = fuzzconfig_make(kConf, "maploader_fuzz");
     qel.config = config;
     if (size < 8)
         return 0;

@@ -18,8 +18,7 @@
 #include "game/map.h"
 #include "game/party.h"
 #include "game/worldhooks.h"
-#include "tests/data/temp_dir.h"
-#include "tests/data/tool_run.h"
+#include "tests/game/test_module.h"
 
 #include <gtest/gtest.h>
 
@@ -112,24 +111,10 @@ public:
 private:
     WorldConfig()
     {
-        tiledata_installConfigBuilders();
-        gamedata_installConfigBuilders();
-        writeFile(dir_ / "world.zep", worldTestConf());
         writeFile(dir_ / "filler", std::string("keeps the module a game"));
-        writeFile(dir_ / "world.lst", std::string("description world tests\nname World\n"
-                                                  "version 1.0\nchunk SO:1 filler\n"));
-        ToolOutcome r = runTool(QELMOD_PATH,
-                                {"--no-check", dir_ / "world.zep", dir_ / "world.lst",
-                                 dir_ / "World.mod"},
-                                dir_);
-        if (r.status != 0) {
-            std::fprintf(stderr, "%s", r.err.c_str());
-            std::abort();
-        }
-        sst_init(&qel.searchPaths, 2, 32);
-        sst_append(&qel.searchPaths, dir_.path().c_str(), -1);
-        config_ = configInit("World", nullptr);
-        sst_free(&qel.searchPaths);
+        config_ = testmodule_load(dir_, "World", worldTestConf(),
+                                  "description world tests\nname World\n"
+                                  "version 1.0\nchunk SO:1 filler\n");
     }
 
     TempDir dir_;
@@ -172,19 +157,7 @@ protected:
     std::unique_ptr<M> makeMap(int type, int w, int h, const char* fill = "grass",
                                int levels = 1, int border = 1)
     {
-        std::unique_ptr<M> m(new M());
-        m->type = uint8_t(type);
-        m->width = m->boundWidth = uint16_t(w);
-        m->height = m->boundHeight = uint16_t(h);
-        m->levels = uint16_t(levels);
-        m->border_behavior = uint8_t(border);
-        m->flags = type <= MAPTYPE_CITY ? SHOW_AVATAR : 0;
-        m->tileset = tiles();
-        size_t n = size_t(w) * h * levels;
-        m->data = new uint16_t[n];
-        for (size_t i = 0; i < n; ++i)
-            m->data[i] = tile(fill);
-        return m;
+        return testmodule_map<M>(tiles(), type, w, h, tile(fill), levels, border);
     }
 
     // A game whose party stands at coords on map, carried by transport.
