@@ -5,6 +5,7 @@
 // the screen layer the shell runs.
 #include "display/tiledata.h"
 #include "game/gamedata.h"
+#include "game/screenworld.h"
 #include "game/worldhooks.h"
 #include "shell/qel.h"
 #include "shell/screenhooks.h"
@@ -15,5 +16,6 @@ int main(int argc, char** argv)
     gamedata_installConfigBuilders();
     worldhooks_installRules();
     screenhooks_install();
+    screenworld_install();
     return qel_main(argc, argv);
 }
