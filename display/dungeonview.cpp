@@ -183,9 +183,11 @@ void DungeonView::cacheGraphicData()
 
 void DungeonView::detectTraps()
 {
+    ScreenMap map;
+    const int32_t now = screenWorld && screenWorld->map(&map) ? screenWorld->commandClock() : 0;
     trapDistance = qel_random(4);
     if (trapDistance < 3)
-        trapTime = (screenWorld ? screenWorld->commandClock() : 0) + 200 + qel_random(3000);
+        trapTime = now + 200 + qel_random(3000);
     else
         trapDistance = -1;
 }
