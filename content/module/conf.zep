@@ -111,13 +111,13 @@ context [
         34,0,0,8,2,4 "Insect"        insect       0,16,0,0,87
         35,0,34,96,16,4 "Gazer"         gazer        4,0,0,0,88
         36,0,0,64,12,4 "Phantom"       phantom      8,16,0,0,89
-        37,0,0,48,6,6 "Orc"           orc          0,0,0,0,90
-        38,0,0,32,4,6 "Goblin"        goblin       2,0,0,0,91
+        37,45,0,48,6,6 "Orc"           orc          0,0,0,0,90
+        38,37,0,32,4,6 "Goblin"        goblin       2,0,0,0,91
         39,0,0,40,6,6 "Wolf"          wolf         1024,0,0,0,92
         40,0,0,64,8,6 "Bear"          bear         0,0,0,0,93
         41,0,0,24,4,6 "Viper"         viper        0,0,0,0,94
-        42,0,0,40,6,6 "Skeleton"      skeleton     8,0,0,0,95
-        43,0,0,48,6,6 "Zombie"        zombie       8,0,0,0,96
+        42,44,0,40,6,6 "Skeleton"      skeleton     8,0,0,0,95
+        43,44,0,48,6,6 "Zombie"        zombie       8,0,0,0,96
         44,0,0,112,20,6 "Lich"          lich         12,0,0,1,97 random random none none
         45,0,0,96,12,6 "Ogre"          ogre         0,0,0,0,98
         46,0,0,128,16,6 "Giant"         giant        0,0,0,0,99
@@ -563,7 +563,8 @@ context [
     tilerules: tile-rules
 
     ; 9: tile set: name, rule, picture, animation, directions,
-    ; (frames, opacity, flags); ids count from 0
+    ; (frames, opacity, flags: 2 the land found nearby shows under it, as
+    ; under the fields, which a spell may take away); ids count from 0
     tileset: [
         deep_water           deep     none water_scroll  none  1,0,0
         water                deep     none water_scroll  none  1,0,0
@@ -614,10 +615,10 @@ context [
         miss_flash           default  none none          none  1,0,0
         magic_flash          default  none none          none  1,0,0
         wisp                 default  none none          none  1,0,0
-        poison_field         poison   none poison_shimmer none  1,0,0
-        energy_field         energy   none energy_shimmer none  1,0,0
-        fire_field           fire     none fire_shimmer none  1,0,0
-        sleep_field          sleepf   none sleep_shimmer none  1,0,0
+        poison_field         poison   none poison_shimmer none  1,0,2
+        energy_field         energy   none energy_shimmer none  1,0,2
+        fire_field           fire     none fire_shimmer none  1,0,2
+        sleep_field          sleepf   none sleep_shimmer none  1,0,2
         up_ladder            default  none none          none  1,0,0
         down_ladder          default  none none          none  1,0,0
         up_down_ladder       default  none none          none  1,0,0
