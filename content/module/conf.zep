@@ -530,11 +530,13 @@ context [
         %shrine.shr 30,2,1,11,11,1 0,0,3,9 ulum 5 none none none
         %shrine.shr 31,2,1,11,11,1 0,0,3,9 sido 6 none none none
         %shrine.shr 32,2,1,11,11,1 0,0,3,9 pelo 7 none none none
-        ; battlefields and camps: the open field, the dungeon floor, the sea,
-        ; and the dungeon camp from the module's own map chunk
+        ; battlefields and camps: the open field, the bridge, the scrub, the
+        ; wood, the hills and the marsh, the dungeon floor, the sea with the
+        ; decks, the landing and the shores, and the dungeon camp from the
+        ; module's own map chunk
         %grass.cmb 33,3,1,11,11,1 0,0,2,7 none none none
-        %grass.cmb 34,3,1,11,11,1 0,0,2,7 none none none
-        %grass.cmb 35,3,1,11,11,1 0,0,2,7 none none none
+        %bridge.cmb 34,3,1,11,11,1 0,0,2,7 none none none
+        %brush.cmb 35,3,1,11,11,1 0,0,2,7 none none none
         %grass.cmb 36,3,1,11,11,1 0,0,2,7 none none none
         %dungeon.cmb 37,3,1,11,11,1 0,0,2,7 none none none
         %dungeon.cmb 38,3,1,11,11,1 0,0,2,7 none none none
@@ -544,16 +546,16 @@ context [
         %dungeon.cmb 42,3,1,11,11,1 0,0,2,7 none none none
         %dungeon.cmb 43,3,1,11,11,1 0,0,2,7 none none none
         %grass.cmb 44,3,1,11,11,1 0,0,2,7 none none none
-        %grass.cmb 45,3,1,11,11,1 0,0,2,7 none none none
+        %forest.cmb 45,3,1,11,11,1 0,0,2,7 none none none
         %grass.cmb 46,3,1,11,11,1 0,0,2,7 none none none
-        %grass.cmb 47,3,1,11,11,1 0,0,2,7 none none none
+        %hills.cmb 47,3,1,11,11,1 0,0,2,7 none none none
         %grass.cmb 48,3,1,11,11,1 0,0,2,7 none none none
-        %grass.cmb 49,3,1,11,11,1 0,0,2,7 none none none
+        %swamp.cmb 49,3,1,11,11,1 0,0,2,7 none none none
         %sea.cmb 50,3,1,11,11,1 0,0,2,7 none none none
-        %sea.cmb 51,3,1,11,11,1 0,0,2,7 none none none
-        %sea.cmb 52,3,1,11,11,1 0,0,2,7 none none none
-        %sea.cmb 53,3,1,11,11,1 0,0,2,7 none none none
-        %sea.cmb 54,3,1,11,11,1 0,0,2,7 none none none
+        %deck.cmb 51,3,1,11,11,1 0,0,2,7 none none none
+        %landing.cmb 52,3,1,11,11,1 0,0,2,7 none none none
+        %shore.cmb 53,3,1,11,11,1 0,0,2,7 none none none
+        %beach.cmb 54,3,1,11,11,1 0,0,2,7 none none none
         none 55,3,1,11,11,1 0,0,2,7 none none none
         ; the castle where the party rises again
         %castle.twn 56,1,1,32,32,1 0,0,1,4 "Castle Meridian" castle "castle" [ 10,1 11,2 ] none none none
