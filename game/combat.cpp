@@ -9,6 +9,7 @@
 #include "display/screen.h"
 #include "display/tile.h"
 #include "display/tileset.h"
+#include "display/event_allegro.h"
 #include "display/view.h"
 #include "game/combatmap.h"
 #include "game/context.h"
@@ -822,6 +823,42 @@ bool volumeKey(int key)
     }
 }
 
+// The statistics pages while the member whose turn it is looks at them:
+// the cursor keys step through the views, the digits pick a member or the
+// weapons, and Enter, Escape or Space return to the party view.
+class ZtatsPager : public WaitableController<void*> {
+public:
+    bool keyPressed(int key) override
+    {
+        StatsArea* stats = c->stats;
+        switch (key) {
+        case KEY_ENTER:
+        case KEY_ESCAPE:
+        case KEY_SPACE:
+            stats->setView(STATS_PARTY_OVERVIEW);
+            Controller_endWait();
+            return true;
+        case KEY_RIGHT:
+        case KEY_DOWN:
+            stats->nextItem();
+            return true;
+        case KEY_LEFT:
+        case KEY_UP:
+            stats->prevItem();
+            return true;
+        case '0':
+            stats->setView(STATS_WEAPONS);
+            return true;
+        default:
+            if (key >= '1' && key <= '8' && key - '0' <= c->party->size()) {
+                stats->setView(STATS_CHAR1 + key - '1');
+                return true;
+            }
+            return EventHandler::defaultKeyHandler(key);
+        }
+    }
+};
+
 const SettingsData& settings()
 {
     static const SettingsData defaults;
@@ -868,9 +905,13 @@ bool CombatController::keyPressed(int key)
         break;
     case 'z':
         statsView(STATS_CHAR1 + focus);
-        if (c->stats)
+        if (c->stats) {
             c->stats->resetReagentsMenu();
-        worldhooks_message("Ztats\n");
+            worldhooks_message("Ztats\n");
+            ZtatsPager pager;
+            qel.eventHandler->pushController(&pager);
+            pager.waitFor();
+        }
         break;
     case 'l':
         if (!settings().debug)

@@ -513,9 +513,9 @@ context [
         %market.twn 15,1,1,32,32,1 0,0,1,3 "Oakhurst" town %town15.tlk [ 5,1 6,2 ] none none none
         %keep.twn 16,1,1,32,32,1 0,0,1,3 "Pinecrest" town %town16.tlk [ 0,1 7,2 ] none none none
         ; dungeons
-        %dng1.dng 17,4,0,8,8,8 0,0,4,6 "Deepmire" 4 none none none
-        %dng1.dng 18,4,0,8,8,8 0,0,4,6 "Coldhollow" 4 none none none
-        %dng1.dng 19,4,0,8,8,8 0,0,4,6 "Ashpit" 4 none none none
+        %dng1.dng 17,4,0,8,8,8 0,0,4,6 "Deepmire" 16 none none none
+        %dng1.dng 18,4,0,8,8,8 0,0,4,6 "Coldhollow" 16 none none none
+        %dng1.dng 19,4,0,8,8,8 0,0,4,6 "Ashpit" 16 none none none
         %dng2.dng 20,4,0,8,8,8 0,0,4,6 "Gloomreach" 3 none none none
         %dng2.dng 21,4,0,8,8,8 0,0,4,6 "Mirefall" 3 none none none
         %dng2.dng 22,4,0,8,8,8 0,0,4,6 "Stonewake" 3 none none none

@@ -7,6 +7,7 @@
 #include "tests/game/combat_fixture.h"
 
 #include "game/creature.h"
+#include "display/event_allegro.h"
 #include "game/direction.h"
 
 #include <map>
@@ -341,6 +342,22 @@ TEST_F(CombatTest, TheAltarRoomsPrincipleFollowsThePartysPlaceInTheDungeon)
         EXPECT_TRUE(said("Leave Room!\n"));
         delete c;
         c = nullptr;
+    }
+}
+
+TEST_F(RoomTest, OurAltarRoomsLieBehindTheThreeDoorsOfTheDeepestLevel)
+{
+    ASSERT_EQ(16u, dungeon->roomCount);
+    struct Case { int x; const char* principle; } cases[] = {{1, "Truth"}, {3, "Love"}, {6, "Courage"}};
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.principle);
+        c->location->coords = Coords(t.x, 1, 7);
+        EXPECT_EQ(DUNGEON_ROOM, dungeon->tokenAt(c->location->coords));
+        EXPECT_EQ(15, dungeon->subTokenAt(c->location->coords));
+        Fakes::messages.clear();
+        CombatController::engageDungeon(dungeon, 15, DIR_SOUTH);
+        EXPECT_TRUE(said(std::string("\nThe Altar Room of ") + t.principle + "\n")) << shown();
+        CombatController::current()->endCombat(false);
     }
 }
 
@@ -705,6 +722,82 @@ TEST_F(FieldTest, ACreaturesShotStrikesByItsTile)
     std::list<Annotation> left = field->annotations.allAt(Coords(5, 10, 0));
     ASSERT_EQ(1u, left.size());
     EXPECT_EQ(tile("fire_field"), left.front().tile.id);
+}
+
+//----------------------------------------------------------------------------
+// Keys
+
+TEST_F(FieldTest, EachKeyTellsItsMessageAndWhetherTheTurnEnds)
+{
+    struct Case {
+        const char* key;        // as in a key script
+        bool debug, enhancements;
+        int battleSpeed;
+        const char* message;    // null: none expected
+        bool turn;              // the next member's turn came
+        bool handled;
+    } cases[] = {
+        {"b", false, true, 5, "Not here!\n", true, true},
+        {"x", false, true, 5, "Not here!\n", true, true},
+        {"Space", false, true, 5, "Pass\n", true, true},
+        {"l", false, true, 5, "Not here!\n", true, true},
+        {"l", true, true, 5, "\nLocation:\nx:3\ny:8\nz:0\n", false, true},
+        {"t", true, true, 5, "Not here!\n", true, true},      // no room
+        {"+", false, true, 5, "Battle Speed:\nUp (6)\n", false, true},
+        {"-", false, true, 6, "Battle Speed:\nNormal\n", false, true},
+        {"-", false, true, 3, "Battle Speed:\nDown (2)\n", false, true},
+        {"+", false, true, 10, nullptr, false, false},
+        {"-", false, true, 1, nullptr, false, false},
+        {"2", false, true, 5, "Set Active Player", true, true},
+        {"2", false, false, 5, "Bad command\n\nArdent with Magic Sword\n", false, true},
+        {"Alt-v", false, true, 5, "QEL 1.4\n", false, true},
+        {",", false, true, 5, "Music: ", false, true},
+        {"<", false, true, 5, "Sound: ", false, true},
+        {"F1", false, true, 5, nullptr, false, false},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(std::string(t.key) + (t.debug ? " debug" : ""));
+        begin({hero("Ardent"), hero("Bryn")});
+        settings.debug = t.debug;
+        settings.enhancements = t.enhancements;
+        settings.battlespeed = t.battleSpeed;
+        member(0)->coords = Coords(3, 8, 0);
+        foe()->coords = Coords(9, 0, 0);
+        gameParts.destroyAllCreatures = nullptr;
+        WindowEvent ev;
+        ASSERT_TRUE(keyscript_key(t.key, &ev));
+        int key = event_translateKey(ev.keycode, ev.unichar, ev.modifiers);
+        hold();
+        ASSERT_EQ(0, fight->focus);
+        bool handled = fight->keyPressed(key);
+        EXPECT_EQ(t.handled, handled);
+        if (t.message)
+            EXPECT_TRUE(said(t.message)) << shown();
+        else
+            EXPECT_EQ("", shown());
+        EXPECT_EQ(t.turn, fight->focus == 1);
+        fight->endCombat(false);
+    }
+}
+
+TEST_F(FieldTest, TheDebugKeysEndTheFight)
+{
+    begin({hero("Ardent")});
+    settings.debug = true;
+    hold();
+    // F1 destroys every creature: the turn that follows is a victory.
+    EXPECT_TRUE(fight->keyPressed(314));
+    EXPECT_TRUE(Fakes::logged("destroy all"));
+    EXPECT_TRUE(said("\nVictory!\n\n"));
+    EXPECT_EQ(&game, handler->getController());
+
+    // Ctrl-E leaves at once, lost but without the karma of a lost fight.
+    begin({hero("Ardent")});
+    settings.debug = true;
+    EXPECT_TRUE(fight->keyPressed(5));
+    EXPECT_EQ(&game, handler->getController());
+    EXPECT_FALSE(said("Victory!") || said("Battle is lost!"));
+    EXPECT_EQ(50, save.karma[VIRT_VALOR]);
 }
 
 } // namespace
