@@ -234,16 +234,7 @@ protected:
     // fighters carry the module's magic sword and plate.
     void fillSave(std::initializer_list<SaveGamePlayerRecord> people)
     {
-        save.init(*people.begin());
-        int i = 0;
-        for (const SaveGamePlayerRecord& p : people)
-            save.players[i++] = p;
-        save.members = uint16_t(people.size());
-        for (uint16_t& k : save.karma)
-            k = 50;
-        save.food = 30000;
-        save.gold = 200;
-        save.transport = config->usaveIds()->varnelId(MapTile(tile("avatar")));
+        rulesfixture_fillSave(save, people, config->usaveIds()->varnelId(MapTile(tile("avatar"))));
         save.dngLevel = 0;
     }
     static SaveGamePlayerRecord hero(const char* name, int hp = 900)
