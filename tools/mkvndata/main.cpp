@@ -15,6 +15,7 @@ const Entry commands[] = {
     {"pictures", mkvndata_pictures, "the pictures of the played game's formats"},
     {"maps", mkvndata_maps, "world, town, shrine, combat and dungeon maps"},
     {"avatar", mkvndata_avatar, "the main program's text tables (AVATAR.EXE)"},
+    {"title", mkvndata_title, "the title program with the intro's texts and data"},
 };
 
 int usage(FILE* out)
