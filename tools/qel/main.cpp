@@ -12,6 +12,7 @@
 #include "game/gamedata.h"
 #include "game/location.h"
 #include "game/map.h"
+#include "game/screenworld.h"
 #include "game/worldhooks.h"
 #include "shell/event.h"
 #include "shell/hooks.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv)
     gamedata_installConfigBuilders();
     worldhooks_installRules();
     screenhooks_install();
+    screenworld_install();
 
     shellHooks.sound.init = [] { soundInit(); };
     shellHooks.sound.free = soundDelete;
