@@ -320,18 +320,23 @@ void IntroController::introNotice(int, void* event, void* user)
 
 void IntroController::dispatchMenu(Menu* menu, MenuEvent& event)
 {
-    static void (IntroController::*const handlers[])(MenuEvent&) = {
-        &IntroController::updateConfMenu, &IntroController::updateVideoMenu,
-        &IntroController::updateGfxMenu, &IntroController::updateSoundMenu,
-        &IntroController::updateInputMenu, &IntroController::updateSpeedMenu,
-        &IntroController::updateGameplayMenu, &IntroController::updateInterfaceMenu};
-    Menu* const menus[] = {&confMenu, &videoMenu, &gfxMenu, &soundMenu,
-                           &inputMenu, &speedMenu, &gameplayMenu, &interfaceMenu};
-    for (size_t i = 0; i < sizeof menus / sizeof menus[0]; ++i) {
-        if (menus[i] == menu) {
-            (this->*handlers[i])(event);
-            drawBeasties();
-            return;
-        }
-    }
+    if (menu == &confMenu)
+        updateConfMenu(event);
+    else if (menu == &videoMenu)
+        updateVideoMenu(event);
+    else if (menu == &gfxMenu)
+        updateGfxMenu(event);
+    else if (menu == &soundMenu)
+        updateSoundMenu(event);
+    else if (menu == &inputMenu)
+        updateInputMenu(event);
+    else if (menu == &speedMenu)
+        updateSpeedMenu(event);
+    else if (menu == &gameplayMenu)
+        updateGameplayMenu(event);
+    else if (menu == &interfaceMenu)
+        updateInterfaceMenu(event);
+    else
+        return;     // a menu of another part of the program
+    drawBeasties();
 }

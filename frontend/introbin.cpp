@@ -108,9 +108,9 @@ void introbin_scriptTick(const uint8_t* script, const Tile* const* baseTiles,
     }
     // A script without a show would run forever within one tick: one pass
     // over the table is as far as a tick reads.
+    if (state->pos < 0 || state->pos >= size)
+        state->pos = 0;
     for (int steps = 0; steps < size; ++steps) {
-        if (state->pos < 0 || state->pos >= size)
-            state->pos = 0;
         const uint8_t c = script[state->pos];
         const int h = c >> 4, k = c & 15;
         if (h <= 4) {
@@ -125,12 +125,16 @@ void introbin_scriptTick(const uint8_t* script, const Tile* const* baseTiles,
         } else if (h == 8) {
             state->wait = k;
             state->pos += 1;
-            return;
         } else if (h == 15) {
             state->pos = 0;
         } else {
             state->pos += 1;
         }
+        // Past the end of the table the script goes on from its start.
+        if (state->pos >= size)
+            state->pos = 0;
+        if (h == 8)
+            return;
     }
 }
 
