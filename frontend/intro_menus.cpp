@@ -272,16 +272,25 @@ void IntroController::updateSoundMenu(MenuEvent& event)
     drawFrame();
 }
 
+// Use These Settings and Cancel of a submenu; true after a Use.
+static bool useOrCancel(const MenuEvent& event)
+{
+    if (!acts(event))
+        return false;
+    if (itemId(event) == ITEM_USE) {
+        useSettings();
+        return true;
+    }
+    if (itemId(event) == ITEM_CANCEL)
+        revertSettings();
+    return false;
+}
+
 void IntroController::updateInputMenu(MenuEvent& event)
 {
-    if (acts(event)) {
-        if (itemId(event) == ITEM_USE) {
-            useSettings();
-            qel.eventHandler->setKeyRepeat(qel.settings->keydelay, qel.settings->keyinterval);
-            screenShowMouseCursor(qel.settings->mouseEnabled);
-        } else if (itemId(event) == ITEM_CANCEL) {
-            revertSettings();
-        }
+    if (useOrCancel(event)) {
+        qel.eventHandler->setKeyRepeat(qel.settings->keydelay, qel.settings->keyinterval);
+        screenShowMouseCursor(qel.settings->mouseEnabled);
     }
     drawFrame();
     extendedMenuArea.textAt(0, 5, "Mouse Options:");
@@ -289,27 +298,10 @@ void IntroController::updateInputMenu(MenuEvent& event)
 
 void IntroController::updateSpeedMenu(MenuEvent& event)
 {
-    if (acts(event)) {
-        if (itemId(event) == ITEM_USE) {
-            useSettings();
-            qel.eventHandler->setTimerInterval(
-                1000 / std::clamp(qel.settings->gameCyclesPerSecond, 1, 1000));
-        } else if (itemId(event) == ITEM_CANCEL) {
-            revertSettings();
-        }
-    }
+    if (useOrCancel(event))
+        qel.eventHandler->setTimerInterval(
+            1000 / std::clamp(qel.settings->gameCyclesPerSecond, 1, 1000));
     drawFrame();
-}
-
-// The enhanced options: only Use and Cancel act.
-static void useOrCancel(const MenuEvent& event)
-{
-    if (!acts(event))
-        return;
-    if (itemId(event) == ITEM_USE)
-        useSettings();
-    else if (itemId(event) == ITEM_CANCEL)
-        revertSettings();
 }
 
 void IntroController::updateGameplayMenu(MenuEvent& event)

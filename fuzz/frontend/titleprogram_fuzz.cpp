@@ -16,6 +16,7 @@
 #include "display/tile.h"
 #include "fuzz/game/fuzz_config.h"
 #include "frontend/introbin.h"
+#include "tests/display/picture_files.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -40,39 +41,6 @@ const char kConf[] =
     "saveids: [ 1 grass 4 ship 2 horse 3 wisp 1 avatar ]\n"
     "voiceparts: [] unused: none vendors: [] egapalette: none\n"
     "]\n";
-
-// A file in memory, read as a played-game file.
-class MemoryFile : public VNFILE {
-public:
-    explicit MemoryFile(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
-    int close() override { return 0; }
-    int seek(int32_t offset, int whence) override
-    {
-        const int64_t base = whence == 0 ? 0 : whence == 1 ? pos_ : int64_t(bytes_.size());
-        const int64_t to = base + offset;
-        if (to < 0 || to > int64_t(bytes_.size()))
-            return -1;
-        pos_ = to;
-        return 0;
-    }
-    int32_t tell() override { return int32_t(pos_); }
-    size_t read(void* buffer, size_t size, size_t count) override
-    {
-        if (size == 0)
-            return 0;
-        const size_t whole = std::min(count, (bytes_.size() - size_t(pos_)) / size);
-        std::memcpy(buffer, bytes_.data() + pos_, whole * size);
-        pos_ += int64_t(whole * size);
-        return whole;
-    }
-    int getc() override { return size_t(pos_) < bytes_.size() ? bytes_[size_t(pos_++)] : -1; }
-    int putc(int) override { return -1; }
-    int32_t length() override { return int32_t(bytes_.size()); }
-
-private:
-    std::vector<uint8_t> bytes_;
-    int64_t pos_ = 0;
-};
 
 // Copies n input bytes (zeros past the input) to the file at offset.
 void lay(std::vector<uint8_t>& file, size_t offset, const uint8_t*& in, const uint8_t* end,
@@ -112,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         file.resize(full * size_t(cut) / 128);
 
     IntroBinData bin;
-    MemoryFile title(std::move(file));
+    pictures::MemFile title(std::move(file));
     sink = sink + bin.read(&title, config->usaveIds(), config->tileset());
 
     for (const IntroPlot& p : introbin_signature(bin.sigData, vga))
