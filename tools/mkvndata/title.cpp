@@ -229,16 +229,16 @@ bool readTexts(const std::string& path, size_t count, bool fits,
 }
 
 // The save-id byte of a tile name (with an optional "/frame").
-bool tileByte(const ConfWorld& conf, const std::string& spec, uint8_t* out, std::string* why)
+bool tileByte(const ConfWorld& conf, const std::string& tile, uint8_t* out, std::string* why)
 {
-    const size_t slash = spec.find('/');
-    const std::string name = spec.substr(0, slash);
+    const size_t slash = tile.find('/');
+    const std::string name = tile.substr(0, slash);
     auto it = conf.saveIds.find(name);
     int frame = 0;
     if (slash != std::string::npos)
-        frame = std::atoi(spec.c_str() + slash + 1);
+        frame = std::atoi(tile.c_str() + slash + 1);
     if (it == conf.saveIds.end() || frame < 0 || frame >= it->second.second) {
-        *why = "tile " + spec + " has no save id";
+        *why = "tile " + tile + " has no save id";
         return false;
     }
     *out = uint8_t(it->second.first + frame);
