@@ -41,6 +41,7 @@ struct Discourse;
 struct InputEvent;
 struct MoveEvent;
 struct SaveGame;
+struct SaveGameMonsterRecord;
 struct ScreenState;
 
 //----------------------------------------------------------------------------
@@ -65,16 +66,24 @@ enum ViewMode {
     VIEW_BLANK = 5      // left untouched
 };
 
+// The sound effects the game controller and its commands play (the ids of
+// the sound interface).
+enum GameSound {
+    GAME_SOUND_WALK = 1,
+    GAME_SOUND_WALK_SLOWED = 2,
+    GAME_SOUND_BLOCKED = 4,
+    GAME_SOUND_BAD_COMMAND = 5,
+    GAME_SOUND_STRUCK = 9,
+    GAME_SOUND_VOLUME = 15,
+    GAME_SOUND_MOONGATE = 20,
+    GAME_SOUND_SPELL_EFFECT = 25,
+    GAME_SOUND_FIZZLE = 33,
+    GAME_SOUND_SPELL_A = 35     // the spells' own: GAME_SOUND_SPELL_A + letter - 'a'
+};
+
 // A spell-cast effect routine: the spell's letter, the caster, the target
 // member (-1 none) and the spell's magic points.
 typedef void (*GameSpellCastFx)(int spellLetter, int caster, int target, int magicPoints);
-
-// The save record's table of creatures and objects on a map: 32 records of
-// 8 bytes (tile, x, y, previous tile, previous x, previous y, dungeon
-// level, reserved).  A record whose previous tile is 0 is empty.
-constexpr int GAME_MONSTERS = 32;
-constexpr int GAME_MONSTER_RECORD = 8;
-typedef uint8_t GameMonsterTable[GAME_MONSTERS * GAME_MONSTER_RECORD];
 
 class GameController : public TurnController {
 public:
@@ -165,8 +174,9 @@ void gameNotice(int sender, void* data, void* user);
 // Writes the save files into a directory that ends in a separator; true on
 // success.  A file that cannot be written leaves the one before it intact.
 bool gameSave(const char* directory);
-// Places the saved creatures and objects of a monster table on a map.
-void gameFixupObjects(Map* map, const GameMonsterTable table);
+// Places the saved creatures and objects of a monster table (32 records)
+// on a map.
+void gameFixupObjects(Map* map, const SaveGameMonsterRecord* table);
 // A creature (a random one for none) placed near the party; true when one
 // was placed, or for none when a place was found.
 bool gameSpawnCreature(const Creature* creature);
@@ -266,10 +276,39 @@ struct GameParts {
 
     // The intro: whether it has just written a new game's save files.
     bool (*hasInitiatedNewGame)();
+
+    // The map view (display/screen_mapview.h): the statistics area and the
+    // map area redrawn; one cell redrawn (false when it is not shown); the
+    // gem view.  Without them only the statistics area is drawn.
+    void (*screenUpdate)(TileView* view, bool showMap, bool blackout);
+    bool (*screenTileUpdate)(TileView* view, const Coords& where);
+    void (*screenGemUpdate)();
+
+    // The sound interface (audio/sound.h): an effect cut after durationMs
+    // (0: played whole); music switched off or on (true: now on); the music
+    // and the effects volume one step down or up (the new setting x 10);
+    // the effects volume applied; the music faded out over ms.
+    void (*soundPlay)(int sound, int durationMs);
+    bool (*musicToggle)();
+    int (*musicVolumeDec)();
+    int (*musicVolumeInc)();
+    int (*soundVolumeDec)();
+    int (*soundVolumeInc)();
+    void (*soundSetVolume)(int volume);
+    void (*musicFadeOut)(int ms);
 };
 
 // The one table; zero until the parts install their entries.
 extern GameParts gameParts;
+
+// Installs what the game controller answers of worldHooks (the message
+// area, the screen updates and flashes, the map changes, the shrines and
+// the choice of a member), and silent sound entries where the sound
+// interface has installed none; the program calls it once at start, after
+// the sound interface.
+void gameInstallHooks();
+// A new game controller, for the stage loop (shellHooks.stages.newGame).
+Controller* gameNewController();
 
 // The fatal error for an entry that is needed and missing.
 [[noreturn]] void gameMissing(const char* entry);
