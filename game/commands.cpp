@@ -183,7 +183,7 @@ int gameGetPlayer(bool canBeDisabled, bool canBeActivePlayer)
             say("None\n");
             return -1;
         }
-        // The member's name replaces the digit typed.
+        // The name goes where the digit typed shows.
         if (c->col > 0)
             --c->col;
     }

@@ -37,7 +37,7 @@ class ReagentPicks;
 class Shrine;
 class Tile;
 class TileView;
-struct Discourse;
+class Discourse;
 struct InputEvent;
 struct MoveEvent;
 struct SaveGame;
