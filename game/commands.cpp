@@ -5,6 +5,7 @@
 // camping and the statistics viewer.
 #include "game/game.h"
 
+#include "audio/sound.h"
 #include "data/config.h"
 #include "data/savegame.h"
 #include "data/services.h"
@@ -407,7 +408,7 @@ bool gameSpellMixHowMany(int spell, int count, Ingredients* ingredients)
         for (int i = 1; i < count; ++i)
             mix(spell, ingredients);
     } else {
-        playSound(GAME_SOUND_FIZZLE);
+        playSound(SOUND_FIZZLE);
         say("It Fizzles!\n\n");
     }
     return true;
@@ -484,7 +485,7 @@ bool mixOnce()
             if (gameNeed(gameParts.spellMix, "mixing")(spell, held.ingredients)) {
                 say("Success!\n\n");
             } else {
-                playSound(GAME_SOUND_FIZZLE);
+                playSound(SOUND_FIZZLE);
                 say("It Fizzles!\n\n");
             }
             return true;
@@ -785,7 +786,7 @@ void quitToMenu()
         return;
     }
     qel.eventHandler->setScreenUpdate(nullptr);
-    gameNeed(gameParts.musicFadeOut, "music")(1000);
+    musicFadeOut(1000);
     screenShowCursor(false);
     qel.stage = QEL_STAGE_INTRO;
     qel.eventHandler->setControllerDone(true);
@@ -795,7 +796,7 @@ void toggleSoundEffects()
 {
     const bool wasOff = settings().soundVol == 0;
     settings().soundVol = wasOff ? 1 : 0;
-    gameNeed(gameParts.soundSetVolume, "sound")(settings().soundVol);
+    soundSetVolume(settings().soundVol);
     screenMessage("Sound FX %s!\n", wasOff ? "on" : "off");
 }
 
@@ -1006,7 +1007,7 @@ bool GameController::keyPressed(int key)
     case 't': talk(); break;
     case 'u': useItem(); break;
     case 'v':
-        say(gameNeed(gameParts.musicToggle, "music")() ? "Volume On!\n" : "Volume Off!\n");
+        say(musicToggle() ? "Volume On!\n" : "Volume Off!\n");
         endTurn = false;
         break;
     case 'w': wearArmour(); break;
@@ -1015,16 +1016,14 @@ bool GameController::keyPressed(int key)
     case 'z': ztats(); break;
     case ',':
     case '.': {
-        auto step = key == ',' ? gameParts.musicVolumeDec : gameParts.musicVolumeInc;
-        screenMessage("Music: %d%s\n", gameNeed(step, "music")(), "%");
+        screenMessage("Music: %d%s\n", key == ',' ? musicVolumeDec() : musicVolumeInc(), "%");
         endTurn = false;
         break;
     }
     case '<':
     case '>': {
-        auto step = key == '<' ? gameParts.soundVolumeDec : gameParts.soundVolumeInc;
-        screenMessage("Sound: %d%s\n", gameNeed(step, "sound")(), "%");
-        playSound(GAME_SOUND_VOLUME);
+        screenMessage("Sound: %d%s\n", key == '<' ? soundVolumeDec() : soundVolumeInc(), "%");
+        playSound(SOUND_FLEE);
         endTurn = false;
         break;
     }
@@ -1051,7 +1050,7 @@ bool GameController::keyPressed(int key)
             if (s.enhancements && s.activePlayer) {
                 gameSetActivePlayer(key - '1');
             } else {
-                playSound(GAME_SOUND_BAD_COMMAND);
+                playSound(SOUND_BAD_COMMAND);
                 screenMessage("%cBad command%c\n", TEXT_GREY, TEXT_NORMAL);
             }
             endTurn = false;

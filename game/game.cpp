@@ -4,6 +4,7 @@
 // commands are in game/commands.cpp.
 #include "game/game.h"
 
+#include "audio/sound.h"
 #include "data/config.h"
 #include "data/notify.h"
 #include "data/savegame.h"
@@ -16,6 +17,7 @@
 #include "display/progress_bar.h"
 #include "display/screen.h"
 #include "display/screen_allegro.h"
+#include "display/screen_mapview.h"
 #include "display/tile.h"
 #include "display/tileset.h"
 #include "display/tileview.h"
@@ -78,7 +80,7 @@ constexpr uint8_t kGateStage = 64;
 constexpr int kCycleLength = 384;       // moon counter values
 constexpr int kIdlePassMs = 20999;      // game time without a command before a pass
 constexpr unsigned kGallopMs = 166;     // also the pause between sleeping turns
-constexpr int kLevelUpSound = GAME_SOUND_SPELL_A + ('r' - 'a');
+constexpr int kLevelUpSound = SOUND_SPELL_A + ('r' - 'a');
 
 GameController* theGame()
 {
@@ -130,7 +132,7 @@ void playSound(int sound)
 
 void playSoundFor(int sound, int ms)
 {
-    gameNeed(gameParts.soundPlay, "sound")(sound, ms);
+    soundPlay(sound, ms);
 }
 
 int soundLength(int sound)
@@ -178,7 +180,7 @@ void flashMapView(GameController* game, int ms)
 void gateEffect(GameController* game)
 {
     int ms = effectMs();
-    playSoundFor(GAME_SOUND_MOONGATE, ms);
+    playSoundFor(SOUND_MOONGATE, ms);
     flashMapView(game, ms);
 }
 
@@ -284,18 +286,11 @@ void gameUpdateScreen()
     case VIEW_NORMAL:
     case VIEW_DUNGEON:
     case VIEW_SHRINE:
-        if (gameParts.screenUpdate && game) {
-            gameParts.screenUpdate(game->mapArea, true, false);
-        } else {
-            // Without the map view only the statistics area is drawn.
-            if (c->stats)
-                c->stats->redraw();
-            screenUploadToGPU();
-        }
+        if (game)
+            screenUpdate(game->mapArea, true, false);
         break;
     case VIEW_GEM:
-        if (gameParts.screenGemUpdate)
-            gameParts.screenGemUpdate();
+        screenGemUpdate();
         break;
     default:
         break;
@@ -316,8 +311,7 @@ void GameController::flashTile(const Coords& where, const MapTile& tile, int tim
     if (!map)
         return;
     auto redraw = [&] {
-        if (gameParts.screenTileUpdate)
-            gameParts.screenTileUpdate(mapArea, where);
+        screenTileUpdate(mapArea, where);
         screenUploadToGPU();
     };
     map->annotations.add(where, tile, true);
@@ -417,7 +411,7 @@ bool GameController::initContext()
     if (c->location->prev)
         readTable("outmonst.sav", c->location->prev->map);
 
-    spellSounds = worldHooks.soundDuration && worldHooks.soundDuration(GAME_SOUND_SPELL_A) > 0;
+    spellSounds = worldHooks.soundDuration && worldHooks.soundDuration(SOUND_SPELL_A) > 0;
     castSpellFx = qel.config->voiceParts(31) ? gameParts.spellCastVoc : gameParts.spellCastSfx;
     if (gameParts.itemSetDestroyAllCreaturesCallback)
         gameParts.itemSetDestroyAllCreaturesCallback(gameParts.destroyAllCreatures);
@@ -586,10 +580,7 @@ void GameController::finishTurn()
             }
         }
 
-        if (gameParts.screenUpdate)
-            gameParts.screenUpdate(mapArea, true, false);
-        else
-            gameUpdateScreen();
+        screenUpdate(mapArea, true, false);
         screenWait(1);
 
         if (!c->party->isFlying()) {
@@ -914,14 +905,14 @@ void gameNotice(int sender, void* data, void* user)
             EventHandler::wait_msecs(unsigned(std::max(0, ms)));
         } else {
             ms = effectMs();
-            playSoundFor(GAME_SOUND_SPELL_EFFECT, ms);
+            playSoundFor(SOUND_SPELL_EFFECT, ms);
         }
         flashMapView(game, ms);
         break;
     }
     case PartyEvent::STARVING: {
         screenMessage("\n%cStarving!!!%c\n", TEXT_YELLOW, TEXT_NORMAL);
-        playSound(GAME_SOUND_STRUCK);
+        playSound(SOUND_NPC_STRUCK);
         int mask = 0;
         Map* map = currentMap();
         for (size_t i = 0; i < c->party->members.size(); ++i)
@@ -996,16 +987,16 @@ void GameController::avatarMoved(MoveEvent& event)
             event.result = MOVE_SUCCEEDED | MOVE_END_TURN;
             door = true;
         } else if (!filter) {
-            playSound(GAME_SOUND_BLOCKED);
+            playSound(SOUND_BLOCKED);
             screenMessage("%cBlocked!%c\n", TEXT_GREY, TEXT_NORMAL);
         }
     }
     if (!door && !(event.result & MOVE_BLOCKED) && walking && (event.userEvent || gallop)) {
         if (event.result & MOVE_SLOWED) {
-            playSound(GAME_SOUND_WALK_SLOWED);
+            playSound(SOUND_WALK_SLOWED);
             screenMessage("%cSlow progress!%c\n", TEXT_GREY, TEXT_NORMAL);
         } else {
-            playSound(GAME_SOUND_WALK);
+            playSound(SOUND_WALK);
         }
     }
     if (event.result & MOVE_EXIT_TO_PARENT) {
@@ -1034,7 +1025,7 @@ void GameController::avatarMovedInDungeon(MoveEvent& event)
                 say("Retreat\n");
         }
         if (event.result & MOVE_BLOCKED) {
-            playSound(GAME_SOUND_BLOCKED);
+            playSound(SOUND_BLOCKED);
             screenMessage("%cBlocked!%c\n", TEXT_GREY, TEXT_NORMAL);
         }
     }
@@ -1190,7 +1181,7 @@ void gameInstallHooks()
     worldHooks.updateScreen = gameUpdateScreen;
     worldHooks.redrawCell = [](const Coords& where) {
         GameController* game = theGame();
-        return game && gameParts.screenTileUpdate && gameParts.screenTileUpdate(game->mapArea, where);
+        return game && screenTileUpdate(game->mapArea, where);
     };
     worldHooks.screenWait = screenWait;
     worldHooks.flashTile = [](const Coords& where, uint16_t tileName, int timeFactor) {
@@ -1208,11 +1199,4 @@ void gameInstallHooks()
         gameNeed(gameParts.shrineEnter, "shrines")(shrine);
     };
     worldHooks.choosePlayer = [] { return gameGetPlayer(true, false); };
-    // Until the sound interface installs its entries, the game is silent.
-    if (!worldHooks.playSound)
-        worldHooks.playSound = [](int) {};
-    if (!worldHooks.soundDuration)
-        worldHooks.soundDuration = [](int) { return 0; };
-    if (!worldHooks.musicPlayLocale)
-        worldHooks.musicPlayLocale = [] {};
 }

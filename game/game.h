@@ -66,21 +66,6 @@ enum ViewMode {
     VIEW_BLANK = 5      // left untouched
 };
 
-// The sound effects the game controller and its commands play (the ids of
-// the sound interface).
-enum GameSound {
-    GAME_SOUND_WALK = 1,
-    GAME_SOUND_WALK_SLOWED = 2,
-    GAME_SOUND_BLOCKED = 4,
-    GAME_SOUND_BAD_COMMAND = 5,
-    GAME_SOUND_STRUCK = 9,
-    GAME_SOUND_VOLUME = 15,
-    GAME_SOUND_MOONGATE = 20,
-    GAME_SOUND_SPELL_EFFECT = 25,
-    GAME_SOUND_FIZZLE = 33,
-    GAME_SOUND_SPELL_A = 35     // the spells' own: GAME_SOUND_SPELL_A + letter - 'a'
-};
-
 // A spell-cast effect routine: the spell's letter, the caster, the target
 // member (-1 none) and the spell's magic points.
 typedef void (*GameSpellCastFx)(int spellLetter, int caster, int target, int magicPoints);
@@ -277,25 +262,6 @@ struct GameParts {
     // The intro: whether it has just written a new game's save files.
     bool (*hasInitiatedNewGame)();
 
-    // The map view (display/screen_mapview.h): the statistics area and the
-    // map area redrawn; one cell redrawn (false when it is not shown); the
-    // gem view.  Without them only the statistics area is drawn.
-    void (*screenUpdate)(TileView* view, bool showMap, bool blackout);
-    bool (*screenTileUpdate)(TileView* view, const Coords& where);
-    void (*screenGemUpdate)();
-
-    // The sound interface (audio/sound.h): an effect cut after durationMs
-    // (0: played whole); music switched off or on (true: now on); the music
-    // and the effects volume one step down or up (the new setting x 10);
-    // the effects volume applied; the music faded out over ms.
-    void (*soundPlay)(int sound, int durationMs);
-    bool (*musicToggle)();
-    int (*musicVolumeDec)();
-    int (*musicVolumeInc)();
-    int (*soundVolumeDec)();
-    int (*soundVolumeInc)();
-    void (*soundSetVolume)(int volume);
-    void (*musicFadeOut)(int ms);
 };
 
 // The one table; zero until the parts install their entries.
@@ -303,9 +269,7 @@ extern GameParts gameParts;
 
 // Installs what the game controller answers of worldHooks (the message
 // area, the screen updates and flashes, the map changes, the shrines and
-// the choice of a member), and silent sound entries where the sound
-// interface has installed none; the program calls it once at start, after
-// the sound interface.
+// the choice of a member); the program calls it once at start.
 void gameInstallHooks();
 // A new game controller, for the stage loop (shellHooks.stages.newGame).
 Controller* gameNewController();

@@ -79,7 +79,6 @@ TEST_F(GameCommandsTest, EveryKeyOnTheWorld)
         {'s', {}, "Searching... Nothing Here!", 1, "search 5,5"},
         {'t', {"Up"}, "Talk: North Funny, no response!", 1, ""},
         {'u', {"text bell", "Enter"}, "Use which item: bell", 1, "use bell"},
-        {'v', {}, "Volume Off!", 0, ""},
         {'w', {"c"}, "Wear Armour for: Tamsin Armour: C Leather", 1, ""},
         {'x', {}, "", 1, "x-it"},
         {'y', {}, "Yell What?", 1, ""},
@@ -99,9 +98,22 @@ TEST_F(GameCommandsTest, EveryKeyOnTheWorld)
         {322, {}, "", 0, ""},
         {'!', {}, "", 0, ""},
     });
-    EXPECT_EQ(PartsLog::musicVolume, 50);
+    EXPECT_EQ(settings.musicVol, 5);
+    EXPECT_EQ(settings.soundVol, 5);
     struct stat st;
     EXPECT_EQ(::stat((settings.userPath + "party.sav").c_str(), &st), 0);
+
+    // The music goes off and on again, and that is no turn.
+    const uint32_t before = moves();
+    press('v');
+    const std::string first = said();
+    clearLog();
+    press('v');
+    const std::string second = said();
+    EXPECT_TRUE((first == "Volume Off!" && second == "Volume On!") ||
+                (first == "Volume On!" && second == "Volume Off!"))
+        << first << " / " << second;
+    EXPECT_EQ(moves(), before);
 }
 
 TEST_F(GameCommandsTest, InADungeonTheKeysForTheWorldAroundAreRefused)
@@ -131,13 +143,15 @@ TEST_F(GameCommandsTest, SpeedAndVolumeStopAtTheirEnds)
 {
     start();
     settings.gameCyclesPerSecond = 20;
-    PartsLog::musicVolume = 100;
-    PartsLog::soundVolume = 0;
+    settings.musicVol = 10;
+    settings.soundVol = 0;
     check({
         {'+', {}, "", 0, ""},
         {'.', {}, "Music: 100%", 0, ""},
         {'<', {}, "Sound: 0%", 0, ""},
     });
+    EXPECT_EQ(settings.musicVol, 10);
+    EXPECT_EQ(settings.soundVol, 0);
     EXPECT_EQ(settings.gameCyclesPerSecond, 20);
     EXPECT_EQ(handler->timerInterval, 1000 / 4);     // never changed
     settings.gameCyclesPerSecond = 2;
@@ -149,8 +163,7 @@ TEST_F(GameCommandsTest, SpeedAndVolumeStopAtTheirEnds)
 
     // The effects go off and come back on at volume 1, whatever they were.
     settings.soundVol = 7;
-    check({{ALT + 's', {}, "Sound FX off!", 0, "sound volume 0"},
-           {ALT + 's', {}, "Sound FX on!", 0, "sound volume 1"}});
+    check({{ALT + 's', {}, "Sound FX off!", 0, ""}, {ALT + 's', {}, "Sound FX on!", 0, ""}});
     EXPECT_EQ(settings.soundVol, 1);
 }
 
@@ -352,7 +365,6 @@ TEST_F(GameCommandsTest, QuittingToTheMenuLeavesTheGameRunning)
     EXPECT_EQ(qel.stage, QEL_STAGE_INTRO);
     EXPECT_TRUE(handler->getControllerDone());
     EXPECT_EQ(handler->updateScreen, nullptr);
-    EXPECT_TRUE(PartsLog::has("fade 1000"));
     EXPECT_NE(c, nullptr);
     EXPECT_EQ(moves(), 0u);
 }

@@ -392,7 +392,8 @@ TEST_F(GameControllerTest, PartyNoticesTellOfLevelsHungerAndLostEighths)
     c->saveGame->players[0].hpMax = 200;
     c->party->notifyOfChange(m, PartyEvent::ADVANCED_LEVEL);
     EXPECT_EQ(said(), "Tamsin Thou art now Level 2");
-    EXPECT_TRUE(PartsLog::has("sound 25 for 2000"));
+    EXPECT_TRUE(PartsLog::has("play 25"));
+    EXPECT_TRUE(PartsLog::has("until 2000"));
     clearLog();
     c->party->notifyOfChange(nullptr, PartyEvent::STARVING);
     EXPECT_EQ(text(), "Starving!!!");

@@ -7,6 +7,8 @@
 #ifndef TESTS_GAME_GAME_FIXTURE_H
 #define TESTS_GAME_GAME_FIXTURE_H
 
+#include "audio/sound.h"
+#include "audio/tromel.h"
 #include "display/image.h"
 #include "display/imagemgr.h"
 #include "display/screen.h"
@@ -63,8 +65,6 @@ struct PartsLog {
     static int prerequisite;        // what spellCheckPrerequisites says
     static int paramType;
     static int searchFinds;         // what worldHooks.searchItem says
-    static int musicVolume, soundVolume;
-    static bool musicOn;
 
     static void add(const std::string& s) { calls.push_back(s); }
     static bool has(const std::string& s)
@@ -83,9 +83,6 @@ inline bool PartsLog::mixWorks;
 inline int PartsLog::prerequisite;
 inline int PartsLog::paramType;
 inline int PartsLog::searchFinds;
-inline int PartsLog::musicVolume;
-inline int PartsLog::soundVolume;
-inline bool PartsLog::musicOn;
 
 struct FakeDiscourse {
     std::string name;
@@ -100,9 +97,6 @@ inline void PartsLog::install()
     prerequisite = 0;
     paramType = 0;
     searchFinds = 0;
-    musicVolume = 50;
-    soundVolume = 50;
-    musicOn = true;
     GameParts& p = gameParts;
     p = GameParts();
     p.engage = [](unsigned char id, const Creature* k) {
@@ -210,27 +204,34 @@ inline void PartsLog::install()
     p.cheatMenu = [](GameController*) { add("cheat menu"); };
     p.windCommand = [] { add("wind"); };
     p.hasInitiatedNewGame = [] { return false; };
-    p.screenUpdate = [](TileView*, bool, bool) { add("screen update"); };
-    p.screenTileUpdate = [](TileView*, const Coords& at) {
-        add("cell " + Fakes::at(at));
-        return true;
-    };
-    p.screenGemUpdate = [] { add("gem update"); };
-    p.soundPlay = [](int s, int ms) {
-        add("sound " + std::to_string(s) + " for " + std::to_string(ms));
-    };
-    p.musicToggle = [] { return musicOn = !musicOn; };
-    p.musicVolumeDec = [] { return musicVolume = std::max(0, musicVolume - 10); };
-    p.musicVolumeInc = [] { return musicVolume = std::min(100, musicVolume + 10); };
-    p.soundVolumeDec = [] { return soundVolume = std::max(0, soundVolume - 10); };
-    p.soundVolumeInc = [] { return soundVolume = std::min(100, soundVolume + 10); };
-    p.soundSetVolume = [](int v) { add("sound volume " + std::to_string(v)); };
-    p.musicFadeOut = [](int ms) { add("fade " + std::to_string(ms)); };
     worldHooks.searchItem = [](const Coords& at, const char** name) {
         add("search " + Fakes::at(at));
         *name = searchFinds == 2 ? "Mandrake Root" : nullptr;
         return searchFinds;
     };
+}
+
+// The sound interface over an engine that only records the effects played
+// ("play 25") and a time they are cut at ("until 2000").
+inline SoundEngine recordingSoundEngine()
+{
+    SoundEngine e{};
+    e.startup = [](int, int, int, int, const char*) -> const char* { return nullptr; };
+    e.shutdown = [] {};
+    e.suspend = [](int) { return 0; };
+    e.control = [](int, int, int) {};
+    e.setParameter = [](int, int, int param, float value) {
+        if (param == TROMEL_END_TIME)
+            PartsLog::add("until " + std::to_string(int(value * 1000.0f + 0.5f)));
+    };
+    e.loadBuffer = [](int, const char*, uint32_t, uint32_t) { return 0.0; };
+    e.freeBuffers = [](int, int) {};
+    e.playSource = [](int, uint32_t buffer, int) {
+        PartsLog::add("play " + std::to_string(buffer));
+    };
+    e.playStream = [](int, const char*, uint32_t, uint32_t, int) { return 0; };
+    e.playStreamPart = [](int, double, double, int) {};
+    return e;
 }
 
 class GameTest : public RulesTest {
@@ -247,6 +248,7 @@ protected:
     EventHandler* handler = nullptr;
     GameController* game = nullptr;
     std::vector<std::string> shown;     // the lines of text shown
+    SoundEngine savedEngine{};
 
     void SetUp() override
     {
@@ -284,6 +286,11 @@ protected:
         worldHooks.playSound = [](int s) { Fakes::add("sound " + std::to_string(s)); };
         worldHooks.screenWait = [](int) {};
         PartsLog::install();
+        savedEngine = soundEngine;
+        soundEngine = recordingSoundEngine();
+        settings.musicVol = 5;
+        settings.soundVol = 5;
+        soundSetVolume(5);
 
         fillSave({character("Tamsin", CLASS_MAGE, 100, 100, SEX_FEMALE)});
         save.x = 5;
@@ -317,6 +324,8 @@ protected:
         delete screenImage;
         delete glyphs;
         gameParts = GameParts();
+        soundSetVolume(0);
+        soundEngine = savedEngine;
         qel.stage = 0;
         RulesTest::TearDown();
     }
