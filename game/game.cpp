@@ -1189,7 +1189,8 @@ void gameInstallHooks()
             game->flashTile(where, tileName, timeFactor);
     };
     worldHooks.setMap = [](Map* map, bool keep, const Portal* portal, TurnController* completer) {
-        theGame()->setMap(map, keep, portal, completer);
+        if (GameController* game = theGame())
+            game->setMap(map, keep, portal, completer);
     };
     worldHooks.exitToParentMap = [] {
         GameController* game = theGame();
