@@ -82,6 +82,9 @@ constexpr int kIdlePassMs = 20999;      // game time without a command before a 
 constexpr unsigned kGallopMs = 166;     // also the pause between sleeping turns
 constexpr int kLevelUpSound = SOUND_SPELL_A + ('r' - 'a');
 
+// The tile rule flags of doors and chests.
+constexpr int kRuleDoor = 0x0020, kRuleLockedDoor = 0x0040, kRuleChest = 0x0080;
+
 GameController* theGame()
 {
     return static_cast<GameController*>(qel.gameController);
@@ -541,7 +544,7 @@ bool GameController::createBalloon(Map* map)
 static const Tile* battleTile(Map* map, const Coords& at)
 {
     const Tile* withObjects = map->tileTypeAt(at, 1);
-    if (hasFlag(withObjects, 0x0080))
+    if (hasFlag(withObjects, kRuleChest))
         return withObjects;
     if (const Object* o = map->objectAt(at)) {
         const Tile* t = map->tileOf(o->tile.id);
@@ -935,11 +938,11 @@ static bool shortcutDoor(int dir)
     Coords ahead = c->location->coords;
     map_move(ahead, dir, map);
     const Tile* t = map->tileTypeAt(ahead, 2);
-    if (hasFlag(t, 0x0020)) {
+    if (hasFlag(t, kRuleDoor)) {
         gameNeed(gameParts.openAt, "doors")(ahead);
         return true;
     }
-    if (hasFlag(t, 0x0040)) {
+    if (hasFlag(t, kRuleLockedDoor)) {
         if (c->saveGame->keys > 0) {
             --c->saveGame->keys;
             if (const Tile* door = tileByName("door"))
