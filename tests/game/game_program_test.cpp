@@ -1,5 +1,5 @@
 // The whole program from our save-file fixtures, without a window: passes,
-// a walk and the saved party; the command keys in a dungeon with their
+// a walk, a moongate and the saved party; the command keys in a dungeon with their
 // turns, and speed and volume at their ends.
 //
 // The golden transcript beside this file is made afresh by running the
@@ -78,6 +78,29 @@ TEST(Program, AWalkEndsWhereItsStepsLead)
     EXPECT_EQ(saved.y, 134);
     EXPECT_EQ(saved.moves, 5u);
     EXPECT_EQ(saved.food, 30000u - 5u);
+}
+
+// Our world's first gates: the first moon's phase 0 opens the gate at
+// (226, 130); after four seconds of game time the second moon is in phase
+// 1, whose gate is at (236, 130).  The gate's flash takes the keys typed
+// while it lasts, so the save waits for it.
+TEST(Program, AMoongateCarriesThePartyToTheGateOfTheOtherMoon)
+{
+    QelRun qel("new");
+    std::vector<std::string> keys = {"wait 5000"};
+    for (const char* k : {"Left", "Left", "Left", "Left", "Left", "Up", "Up", "Up", "Up", "Up",
+                          "Up"}) {
+        keys.push_back(k);
+        keys.push_back("wait 50");
+    }
+    keys.push_back("wait 6000");
+    keys.push_back("q");
+    keys.push_back("wait 50");
+    ASSERT_EQ(qel.run(keys), 0) << qel.outcome().err;
+    const SaveGame saved = qel.savedParty();
+    EXPECT_EQ(saved.x, 236);
+    EXPECT_EQ(saved.y, 130);
+    EXPECT_EQ(saved.moves, 11u);
 }
 
 // A key's message and its turns in the first dungeon: every key is
