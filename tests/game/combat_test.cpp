@@ -733,7 +733,7 @@ TEST_F(FieldTest, EachKeyTellsItsMessageAndWhetherTheTurnEnds)
         const char* key;        // as in a key script
         bool debug, enhancements;
         int battleSpeed;
-        const char* message;    // null: none expected
+        const char* message;    // "": none; null: not looked at
         bool turn;              // the next member's turn came
         bool handled;
     } cases[] = {
@@ -746,14 +746,14 @@ TEST_F(FieldTest, EachKeyTellsItsMessageAndWhetherTheTurnEnds)
         {"+", false, true, 5, "Battle Speed:\nUp (6)\n", false, true},
         {"-", false, true, 6, "Battle Speed:\nNormal\n", false, true},
         {"-", false, true, 3, "Battle Speed:\nDown (2)\n", false, true},
-        {"+", false, true, 10, nullptr, false, false},
-        {"-", false, true, 1, nullptr, false, false},
-        {"2", false, true, 5, "Set Active Player", true, true},
+        {"+", false, true, 10, "", false, false},
+        {"-", false, true, 1, "", false, false},
+        {"2", false, true, 5, nullptr, true, true},     // the game's own message
         {"2", false, false, 5, "Bad command\n\nArdent with Magic Sword\n", false, true},
         {"Alt-v", false, true, 5, "QEL 1.4\n", false, true},
         {",", false, true, 5, "Music: ", false, true},
         {"<", false, true, 5, "Sound: ", false, true},
-        {"F1", false, true, 5, nullptr, false, false},
+        {"F1", false, true, 5, "", false, false},
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(std::string(t.key) + (t.debug ? " debug" : ""));
@@ -771,11 +771,13 @@ TEST_F(FieldTest, EachKeyTellsItsMessageAndWhetherTheTurnEnds)
         ASSERT_EQ(0, fight->focus);
         bool handled = fight->keyPressed(key);
         EXPECT_EQ(t.handled, handled);
-        if (t.message)
+        if (t.message && *t.message)
             EXPECT_TRUE(said(t.message)) << shown();
-        else
+        else if (t.message)
             EXPECT_EQ("", shown());
         EXPECT_EQ(t.turn, fight->focus == 1);
+        // With the active player set, Bryn takes every turn from now on.
+        EXPECT_EQ(!strcmp(t.key, "2") && t.enhancements ? 1 : -1, c->party->getActivePlayer());
         fight->endCombat(false);
     }
 }
