@@ -1,6 +1,8 @@
 // Fights and spells in the whole program, without a window, from our
-// save-file fixture of a new game: a mixing picked from the reagent menu
-// ends in "Success!" with one more mixture in the saved game.
+// save-file fixture of a new game: a rat beside the party attacks on the
+// first turn and the party flees the field, losing the battle and its
+// valor; a mixing picked from the reagent menu ends in "Success!" with one
+// more mixture in the saved game.
 
 #include "tests/game/combat_fixture.h"
 #include "tests/run_qel.h"
@@ -20,6 +22,70 @@ std::vector<std::string> typed(const std::vector<std::string>& keys)
         out.push_back("wait 1500");
     }
     return out;
+}
+
+uint8_t byteOf(Config* config, const char* tile)
+{
+    return config->usaveIds()->varnelId(
+        MapTile(config->tileset()->getByName(config->intern(tile))->id));
+}
+
+// The new game's monster table with a rat north of the party's (231, 136)
+// and four merchants who stand where they are, never attack and keep the
+// world full: no creature comes while the map holds more than three.
+void ratBeside(const QelRun& qel, Config* config)
+{
+    SaveGameMonsterRecord table[MONSTERTABLE_SIZE] = {};
+    const uint8_t rat = byteOf(config, "rat");
+    const uint8_t merchant = byteOf(config, "merchant");
+    table[0] = {rat, 231, 135, rat, 231, 135, 0, 0};
+    const int corners[4][2] = {{228, 133}, {234, 133}, {228, 139}, {234, 139}};
+    for (int i = 0; i < 4; ++i) {
+        uint8_t x = uint8_t(corners[i][0]), y = uint8_t(corners[i][1]);
+        table[1 + i] = {merchant, x, y, merchant, x, y, 0, 0};
+    }
+    ASSERT_TRUE(saveGameMonstersWriteFile(table, qel.profile() + "monsters.sav"));
+}
+
+std::vector<SaveGameMonsterRecord> savedMonsters(const QelRun& qel)
+{
+    std::vector<SaveGameMonsterRecord> saved(MONSTERTABLE_SIZE);
+    FILE* f = std::fopen((qel.profile() + "monsters.sav").c_str(), "rb");
+    EXPECT_TRUE(f);
+    if (f) {
+        EXPECT_TRUE(saveGameMonstersRead(saved.data(), f));
+        std::fclose(f);
+    }
+    return saved;
+}
+
+TEST_F(CombatProgramTest, FleeingTheFieldLosesTheBattle)
+{
+    QelRun qel("new");
+    ratBeside(qel, config);
+    const SaveGame before = qel.savedParty();
+    // Tamsin starts at (3, 8) of the open field, three steps from its
+    // southern edge.
+    ASSERT_EQ(qel.run(typed({"Space", "Down", "Down", "Down", "q"})), 0) << qel.outcome().err;
+    const std::string said = qel.said();
+    EXPECT_NE(said.find("Attacked by Rat **** COMBAT **** Tamsin with Staff"), std::string::npos)
+        << said;
+    EXPECT_NE(said.find("South Tamsin with Staff South Tamsin with Staff South Battle is lost!"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("Quit & Save..."), std::string::npos) << said;
+
+    const SaveGame after = qel.savedParty();
+    EXPECT_EQ(0, after.location);
+    EXPECT_EQ(231, after.x);
+    EXPECT_EQ(136, after.y);
+    // Fleeing an evil foe costs valor (and, for whoever leaves whole,
+    // sacrifice too); the rat goes with the fight.
+    EXPECT_LE(after.karma[VIRT_VALOR], before.karma[VIRT_VALOR] - 2);
+    EXPECT_LE(after.karma[VIRT_SACRIFICE], before.karma[VIRT_SACRIFICE]);
+    const uint8_t rat = byteOf(config, "rat");
+    for (const SaveGameMonsterRecord& r : savedMonsters(qel))
+        EXPECT_NE(rat, r.prevTile);
 }
 
 TEST_F(CombatProgramTest, AMixingFromTheReagentMenuEndsInSuccess)
