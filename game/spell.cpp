@@ -236,9 +236,12 @@ bool energyField(int parameter)
     const Tile* here = map->tileTypeAt(target, 1);
     if (!here || !here->rule || here->rule->walkOnDirs == 0)
         return false;
-    for (const Annotation* a : map->annotations.ptrsToAllAt(target))
-        if (dispellable(a->tile.id))
-            map->annotations.remove(target, a->tile);
+    // Newest first: each removal takes the very annotation looked at.
+    for (const Annotation* a : map->annotations.ptrsToAllAt(target)) {
+        MapTile there = a->tile;
+        if (dispellable(there.id))
+            map->annotations.remove(target, there);
+    }
     map->annotations.add(target, MapTile(field->id), false, false);
     return true;
 }
