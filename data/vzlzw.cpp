@@ -3,6 +3,7 @@
 #include "data/decodefile.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace VZDecode {
@@ -165,6 +166,127 @@ struct Decoder {
             prev = code;
         }
     }
+
+    //------------------------------------------------------------------------
+    // Decoding by copies
+    //
+    // An entry's string is the previous code's string and one byte, and
+    // after a reset the previous code's string is always the last thing
+    // output; so an entry can be kept as where its string already lies in
+    // the output and its length, and a code is decoded with one copy.  A
+    // stream that does not begin with a reset has a previous code (0)
+    // whose string was never output: run() decodes that one.
+
+    uint32_t offset[MAX_ENTRIES];
+    uint16_t length[MAX_ENTRIES];
+    uint8_t firstByte[MAX_ENTRIES];
+
+    // The code at the bit position, false when the stream ends before it.
+    bool readFast(int* code)
+    {
+        if (bitPos + width > srcSize * 8)
+            return false;
+        long i = bitPos / 8;
+        if (i + 4 > srcSize) {
+            *code = get_next_codeword(&bitPos, src, srcSize, width);
+            return true;
+        }
+        uint32_t window;
+        std::memcpy(&window, src + i, 4);
+        window = le32(window) >> (bitPos % 8);
+        bitPos += width;
+        *code = int(window & ((1u << width) - 1));
+        return true;
+    }
+
+    static uint32_t le32(uint32_t v)
+    {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        return __builtin_bswap32(v);
+#else
+        return v;
+#endif
+    }
+
+    // Writes n bytes that lie earlier in the output; false when the
+    // destination ends first (the bytes that fit are written).
+    bool copy(long from, long n)
+    {
+        uint8_t* d = dst + outPos;
+        const uint8_t* s = dst + from;
+        if (n <= 16 && outPos + 16 <= dstSize) {
+            // As 16 bytes, read before any is written; the bytes past the
+            // string are written over later.
+            uint64_t a, b;
+            std::memcpy(&a, s, 8);
+            std::memcpy(&b, s + 8, 8);
+            std::memcpy(d, &a, 8);
+            std::memcpy(d + 8, &b, 8);
+            outPos += n;
+            return true;
+        }
+        long fit = (outPos + n <= dstSize) ? n : dstSize - outPos;
+        std::memmove(d, s, size_t(fit));
+        outPos += fit;
+        return fit == n;
+    }
+
+    int runCopies()
+    {
+        for (int i = 0; i < 256; ++i)
+            firstByte[i] = uint8_t(i);
+        long prevLen = 0;
+        for (;;) {
+            int code;
+            if (!readFast(&code))
+                return 1;
+            while (code == RESET_CODE) {
+                reset();
+                int plain;
+                // A byte code of 256 or more here would let entries name
+                // later ones as prefixes.
+                if (!readFast(&plain) || plain >= 256 || !put(uint8_t(plain)))
+                    return 1;
+                prev = plain;
+                prevLen = 1;
+                if (!readFast(&code))
+                    return 1;
+            }
+            if (code == END_CODE)
+                return 0;
+            long start = outPos;
+            long len;
+            if (code < 256) {
+                if (!put(uint8_t(code)))
+                    return 1;
+                len = 1;
+            } else if (code < nextFree) {
+                len = length[code];
+                if (!copy(offset[code], len))
+                    return 1;
+            } else {
+                // The previous string and its own first byte.
+                if (!copy(start - prevLen, prevLen) || !put(firstByte[prev]))
+                    return 1;
+                if (code != nextFree) {
+                    std::printf("cW != next_free_codeword!\n");
+                    return 1;
+                }
+                len = prevLen + 1;
+            }
+            if (nextFree < MAX_ENTRIES) {
+                offset[nextFree] = uint32_t(start - prevLen);
+                length[nextFree] = uint16_t(prevLen + 1);
+                firstByte[nextFree] = firstByte[prev];
+            }
+            if (++nextFree == dictSize && width < 12) {
+                dictSize *= 2;
+                ++width;
+            }
+            prev = code;
+            prevLen = len;
+        }
+    }
 };
 
 } // namespace
@@ -183,6 +305,9 @@ int lzw_decompress(const uint8_t* source, long sourceSize,
     d->outPos = 0;
     d->reset();
     d->prev = 0;
+    long start = 0;
+    if (get_next_codeword(&start, source, sourceSize, 9) == RESET_CODE)
+        return d->runCopies();
     return d->run();
 }
 

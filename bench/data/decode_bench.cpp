@@ -1,10 +1,10 @@
 // Decoding 1 MiB of picture-like data in each compressed form, beside
 // zlib's inflate of the same data.
 //
-// Measured once (Release, one core): LZW 11.8 ms, about 8 times zlib's
-// 1.48 ms, since it decodes twice (to size, then to fill) and probes a
-// hashed dictionary for every code; RLE 1.39 ms, on a par with zlib;
-// variable-width LZW 3.5 ms.
+// Measured (Release, one core, fastest of ten interleaved runs on a shared
+// machine): LZW 3.6 ms, 1.7 times zlib's 2.1 ms (one pass now; most of
+// the rest is the probe sequence over a nearly full dictionary); RLE on a
+// par with zlib; variable-width LZW 0.8 ms.
 
 #include "data/lzw.h"
 #include "data/rle.h"

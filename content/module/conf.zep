@@ -606,8 +606,11 @@ context [
         secret_door unimpl_ceiling_hole unimpl_floor_hole
     ]
 
-    ; 11: voice parts: none yet
-    voiceparts: []
+    ; 11: voice parts: the (duration, start) pairs of the spoken lines of
+    ; each dialogue stream, which the build writes (content/audio,
+    ; tools/mkvoice) into the folder where it builds the module; tools that
+    ; read this source elsewhere, for other positions, find none
+    voiceparts: either exists? %voiceparts.zep [load %voiceparts.zep] [[]]
 
     unused: none
 

@@ -526,6 +526,8 @@ void  ur_memFree(void* p);
 void  ur_memFailAfter(long n);
 // True when an allocation failed since the last call; clears the flag.
 bool  ur_memTakeFailure();
+// Raises the flag as a failed allocation does.
+void  ur_memRaiseFailure();
 // Throw "Out of memory" when an allocation failed since the last check.
 int   ur_checkMemory(UThread*);
 
@@ -589,11 +591,48 @@ void   ur_sizeOrder(USizeOrder*, int32_t a, int32_t b);
 // grows moves to new memory instead of reallocating in place), and the
 // collector keeps what the pinned cells refer to.  Pins nest; ur_unpinCells
 // takes the value ur_pinCells returned and removes that pin and every pin
-// made after it.
-int  ur_pinCells(UThread*, const UCell* it, const UCell* end);
-void ur_unpinCells(UThread*, int pin);
+// made after it (both below).
+//
 // Marks what the pinned cells of this thread refer to (the collector).
 void ur_markPinned(UThread*);
+
+// The pins of the calling OS thread (each script thread runs on its own),
+// reached from the inline pinning below; ur_array.cpp owns them.
+struct UPin {
+    UThread* ut;
+    const UCell* it;
+    const UCell* end;
+};
+struct UPinStack {
+    UPin* items;
+    int count;
+    int capacity;
+    void* setAside;     // cell memory freed while pinned, or null
+};
+extern __thread UPinStack ur_pinStack;
+int  ur_pinCellsGrow(UThread*, const UCell* it, const UCell* end);
+void ur_unpinCellsFree(UThread*, int pin);
+
+// Pinning and unpinning take no call while the pin list has room and no
+// memory waits to be freed.
+inline int ur_pinCells(UThread* ut, const UCell* it, const UCell* end)
+{
+    UPinStack& ps = ur_pinStack;
+    if (ps.count < ps.capacity) {
+        ps.items[ps.count] = {ut, it, end};
+        return ps.count++;
+    }
+    return ur_pinCellsGrow(ut, it, end);
+}
+
+inline void ur_unpinCells(UThread* ut, int pin)
+{
+    UPinStack& ps = ur_pinStack;
+    if (pin > 0 && pin <= ps.count && !ps.setAside)
+        ps.count = pin;
+    else
+        ur_unpinCellsFree(ut, pin);
+}
 
 // Holds a pin for the life of a scope.
 struct UPinScope {

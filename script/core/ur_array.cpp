@@ -37,11 +37,6 @@ static const int32_t maxCapacity = 0x7fffffff;
 // set aside and freed once no pin lies inside it any more.
 
 namespace {
-struct Pin {
-    UThread* ut;
-    const UCell* it;
-    const UCell* end;
-};
 struct SetAside {
     uint8_t* mem;       // the allocation
     const uint8_t* lo;  // its cells
@@ -49,18 +44,19 @@ struct SetAside {
 };
 }
 
-// A plain array, so reaching it costs no thread-local initialisation check.
-// It is freed whenever it empties, so no thread leaves one behind.
-struct PinStack {
-    Pin* items;
-    int count;
-    int capacity;
-};
-static thread_local PinStack pins;
-static thread_local std::vector<SetAside>* setAside;
+// A plain record, so reaching it costs no thread-local initialisation
+// check.  The list is freed whenever it empties, so no thread leaves one
+// behind; setAside points at a std::vector<SetAside> while memory waits.
+__thread UPinStack ur_pinStack;
+
+static std::vector<SetAside>* setAsideList()
+{
+    return static_cast<std::vector<SetAside>*>(ur_pinStack.setAside);
+}
 
 static bool pinnedWithin(const uint8_t* lo, const uint8_t* hi)
 {
+    const UPinStack& pins = ur_pinStack;
     for (int i = 0; i < pins.count; ++i) {
         const uint8_t* a = (const uint8_t*) pins.items[i].it;
         if (a >= lo && a < hi)
@@ -69,11 +65,12 @@ static bool pinnedWithin(const uint8_t* lo, const uint8_t* hi)
     return false;
 }
 
-int ur_pinCells(UThread* ut, const UCell* it, const UCell* end)
+int ur_pinCellsGrow(UThread* ut, const UCell* it, const UCell* end)
 {
+    UPinStack& pins = ur_pinStack;
     if (pins.count == pins.capacity) {
         int cap = pins.capacity ? pins.capacity * 2 : 64;
-        Pin* items = (Pin*) std::realloc(pins.items, cap * sizeof(Pin));
+        UPin* items = (UPin*) std::realloc(pins.items, cap * sizeof(UPin));
         if (!items) {
             std::fputs("zephel: out of memory for pinned cells\n", stderr);
             std::abort();
@@ -85,13 +82,14 @@ int ur_pinCells(UThread* ut, const UCell* it, const UCell* end)
     return pins.count++;
 }
 
-void ur_unpinCells(UThread*, int pin)
+void ur_unpinCellsFree(UThread*, int pin)
 {
+    UPinStack& pins = ur_pinStack;
     if (pin < 0 || pin > pins.count)
         return;
     pins.count = pin;
-    if (setAside) {
-        std::vector<SetAside>& sa = *setAside;
+    if (std::vector<SetAside>* list = setAsideList()) {
+        std::vector<SetAside>& sa = *list;
         for (size_t i = 0; i < sa.size();) {
             if (!pinnedWithin(sa[i].lo, sa[i].hi)) {
                 ur_memFree(sa[i].mem);
@@ -102,20 +100,22 @@ void ur_unpinCells(UThread*, int pin)
             }
         }
         if (sa.empty()) {
-            delete setAside;
-            setAside = nullptr;
+            delete list;
+            ur_pinStack.setAside = nullptr;
         }
     }
     if (pins.count == 0) {
         std::free(pins.items);
-        pins = PinStack{nullptr, 0, 0};
+        pins.items = nullptr;
+        pins.capacity = 0;
     }
 }
 
 void ur_markPinned(UThread* ut)
 {
+    const UPinStack& pins = ur_pinStack;
     for (int i = 0; i < pins.count; ++i) {
-        const Pin& p = pins.items[i];
+        const UPin& p = pins.items[i];
         if (p.ut != ut)
             continue;
         for (const UCell* c = p.it; c < p.end; ++c) {
@@ -129,7 +129,7 @@ void ur_markPinned(UThread* ut)
 // Whether the cell memory of buf has a pin inside it.
 static bool cellsPinned(const UDataBuffer* buf)
 {
-    if (!pins.count || buf->elemSize != sizeof(UCell) || !buf->ptr.v)
+    if (!ur_pinStack.count || buf->elemSize != sizeof(UCell) || !buf->ptr.v)
         return false;
     const uint8_t* lo = buf->ptr.b;
     return pinnedWithin(lo, lo + (size_t) ur_avail(buf) * sizeof(UCell));
@@ -138,9 +138,12 @@ static bool cellsPinned(const UDataBuffer* buf)
 static void setAsideCells(UDataBuffer* buf, uint8_t* mem)
 {
     const uint8_t* lo = buf->ptr.b;
-    if (!setAside)
-        setAside = new std::vector<SetAside>;
-    setAside->push_back({mem, lo, lo + (size_t) ur_avail(buf) * sizeof(UCell)});
+    std::vector<SetAside>* list = setAsideList();
+    if (!list) {
+        list = new std::vector<SetAside>;
+        ur_pinStack.setAside = list;
+    }
+    list->push_back({mem, lo, lo + (size_t) ur_avail(buf) * sizeof(UCell)});
 }
 
 // Give the buffer room for exactly cap elements, keeping the used ones.

@@ -219,7 +219,11 @@ static void appendTraceLine(UThread* ut, const UCell* tc, UDataBuffer* str)
 {
     if (!ur_isBlockType(ur_type(tc)))
         return;
+    // A block can be destroyed while it runs (its last holder let go of it
+    // and the collector ran): its record is then free, or another's.
     const UDataBuffer* blk = ur_bufferEnv(ut, tc->series.buf);
+    if (!ur_isBlockType(blk->type) || !blk->ptr.v)
+        return;
     UIndex end = tc->series.end;
     if (end < 0 || end > blk->used)
         end = blk->used;

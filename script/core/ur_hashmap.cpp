@@ -367,6 +367,49 @@ uint32_t ur_hashCell(UThread* ut, const UCell* key)
     return h ? h : 1;
 }
 
+// The hash a hash-map! files a key under, 0 for a value that cannot be a
+// key.  Its low bits pick the bucket, so they must depend on all of the
+// key (the key hash above gives the numbers 1 to 100000 only some 17000
+// different hashes): an int! or char! keeps its low 6 bits below a mix of
+// the rest, so that runs of consecutive numbers fill runs of neighbouring
+// buckets and a walk through them stays in the cache; the other numbers'
+// 64 bits and the other keys' hashes are mixed whole.  Keys are told apart
+// by comparing them, and the table's placement is stored nowhere else, so
+// this hash is the table's own.
+static uint32_t tableHash(UThread* ut, const UCell* key)
+{
+    uint64_t v;
+    switch (ur_type(key)) {
+    case UT_CHAR:
+    case UT_INT: {
+        std::memcpy(&v, key->bytes + 8, 8);
+        uint64_t m = ((v >> 6) + (uint64_t) ur_type(key)) * 0x9E3779B97F4A7C15ull;
+        uint32_t h = (uint32_t) (m >> 32) << 6 | (uint32_t) (v & 63);
+        return h ? h : 1;
+    }
+    case UT_DOUBLE:
+    case UT_TIME:
+    case UT_DATE:
+        std::memcpy(&v, key->bytes + 8, 8);
+        v += (uint64_t) ur_type(key) * 0x9E3779B97F4A7C15ull;
+        v = (v ^ (v >> 30)) * 0xBF58476D1CE4E5B9ull;
+        v = (v ^ (v >> 27)) * 0x94D049BB133111EBull;
+        v ^= v >> 31;
+        v ^= v >> 32;
+        return (uint32_t) v ? (uint32_t) v : 1;
+    default: {
+        // A bijection that keeps 0 (no key) as 0.
+        uint32_t h = ur_hashCell(ut, key);
+        h ^= h >> 16;
+        h *= 0x85EBCA6Bu;
+        h ^= h >> 13;
+        h *= 0xC2B2AE35u;
+        h ^= h >> 16;
+        return h;
+    }
+    }
+}
+
 static inline unsigned elementOf(const UDataBuffer* buf, UIndex i)
 {
     return (buf->elemSize == 2) ? buf->ptr.u16[i] : buf->ptr.b[i];
@@ -464,7 +507,7 @@ int ur_mapInitV(UThread* ut, UDataBuffer* map, const UDataBuffer* pairs)
         return 0;
     for (int32_t k = 0; k < n; ++k) {
         const UCell* key = pairs->ptr.cell + 2 * (int64_t) k;
-        uint32_t hash = ur_hashCell(ut, key);
+        uint32_t hash = tableHash(ut, key);
         if (hash && !mapKey(ut, map, pairs, hash, key, k))
             return 0;
     }
@@ -521,7 +564,7 @@ static int mapFromBlock(UThread* ut, const UCell* from, UCell* res)
     UDataBuffer* pairs = ur_buffer(res->hashmap.pairBuf);
     for (int32_t k = 0; k < n; ++k) {
         const UCell* key = bi.it + 2 * k;
-        uint32_t hash = ur_hashCell(ut, key);
+        uint32_t hash = tableHash(ut, key);
         if (!hash)
             return keyError(ut, key);
         // An equal earlier key stays in the block, out of reach of lookup.
@@ -589,7 +632,7 @@ const UCell* hashmap_select(UThread* ut, const UCell* cell, const UCell* sel,
 {
     const UDataBuffer* map = ur_bufferEnv(ut, cell->hashmap.mapBuf);
     if (map->used) {
-        uint32_t hash = ur_hashCell(ut, sel);
+        uint32_t hash = tableHash(ut, sel);
         if (!hash) {
             keyError(ut, sel);
             return nullptr;
@@ -646,7 +689,7 @@ int hashmap_insert(UThread* ut, const UCell* mapCell, const UCell* key,
     UDataBuffer* map = changeableMap(ut, mapCell, &pairs);
     if (!map)
         return 0;
-    uint32_t hash = ur_hashCell(ut, key);
+    uint32_t hash = tableHash(ut, key);
     if (!hash)
         return keyError(ut, key);
     // key and val may lie in the pair block, which can move as it grows.
@@ -690,7 +733,7 @@ int hashmap_remove(UThread* ut, const UCell* mapCell, const UCell* key)
     UDataBuffer* map = changeableMap(ut, mapCell, &pairs);
     if (!map)
         return 0;
-    uint32_t hash = ur_hashCell(ut, key);
+    uint32_t hash = tableHash(ut, key);
     if (!hash)
         return keyError(ut, key);
     int32_t prev;

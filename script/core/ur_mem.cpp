@@ -62,6 +62,11 @@ bool ur_memTakeFailure()
     return f;
 }
 
+void ur_memRaiseFailure()
+{
+    allocFailed = true;
+}
+
 int ur_checkMemory(UThread* ut)
 {
     if (ur_memTakeFailure())

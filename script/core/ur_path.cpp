@@ -126,7 +126,8 @@ int ur_setPath(UThread* ut, const UCell* pathC, const UCell* val)
         if (blk) {
             UAtom atom = ur_atom(node);
             UCell* c = blk->ptr.cell;
-            UCell* last = c + blk->used - 1;
+            // The word needs a cell after it; an empty block has none.
+            UCell* last = c + (blk->used > 0 ? blk->used - 1 : 0);
             for (; c < last; ++c)
                 if (ur_isWordType(ur_type(c)) && ur_atom(c) == atom)
                     break;

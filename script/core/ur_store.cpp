@@ -10,6 +10,12 @@
 // small allocations does not collect at every one.
 #define STORE_GROWTH_EXTRA 64
 
+// A collection that leaves less than this share of the store free (1 / n)
+// grows the store by at least half its size, so that the work of the
+// collections stays in proportion to the allocations made between them
+// however large the live set is.
+#define STORE_FREE_SHARE 4
+
 //----------------------------------------------------------------------------
 // Buffer store
 
@@ -33,16 +39,31 @@ UDataBuffer* ur_genBuffers(UThread* ut, int n, UIndex* ids)
     }
 #endif
     ur_recycle(ut);
-    if (ut->freeCount >= n + STORE_GROWTH_EXTRA) {
+    UDataBuffer* store = &ut->store;
+    int32_t old = store->used;
+    if (ut->freeCount >= n + STORE_GROWTH_EXTRA &&
+        ut->freeCount >= old / STORE_FREE_SHARE) {
         takeFree(ut, n, ids);
         return ur_buffer(ids[0]);
     }
 
-    UDataBuffer* store = &ut->store;
-    int32_t old = store->used;
+    // Grow by the request and the extra records, or by half the store when
+    // that is more; when the larger growth cannot be had, the smaller one.
     int32_t grow = n + STORE_GROWTH_EXTRA;
-    if ((int64_t) old + grow > 0x7fffffff ||
-        !ur_arrReserve(store, old + grow)) {
+    int32_t half = old / 2;
+    bool grown = false;
+    if (half > grow && (int64_t) old + half <= 0x7fffffff) {
+        // A failure here is not one to report: the smaller growth follows.
+        bool pending = ur_memTakeFailure();
+        grown = ur_arrReserve(store, old + half);
+        ur_memTakeFailure();
+        if (pending)
+            ur_memRaiseFailure();
+        if (grown)
+            grow = half;
+    }
+    if (!grown && ((int64_t) old + grow > 0x7fffffff ||
+                   !ur_arrReserve(store, old + grow))) {
         // Fall back on what the free list holds.
         if (ut->freeCount >= n) {
             takeFree(ut, n, ids);
@@ -69,7 +90,7 @@ UDataBuffer* ur_genBuffers(UThread* ut, int n, UIndex* ids)
         next = id;
     }
     ut->freeBufId = next;
-    ut->freeCount += STORE_GROWTH_EXTRA;
+    ut->freeCount += grow - n;
     return rec + ids[0];
 }
 

@@ -137,6 +137,10 @@ struct ZephelThread : UThread {
     UCell tmpCell;              // option flags and missing option arguments
     Well512State rand;
     int32_t evalDepth;          // nesting of zephel_eval1 / calls
+    struct ZephelCodeCache* codes;  // compiled forms of blocks (zephel_code.h)
+    // The walks a block gets before it is compiled (1; tests set 0 to
+    // compile every block at once, -1 to compile none).
+    int32_t compileAfter;
 };
 
 #define ZT(ut)      (static_cast<ZephelThread*>(ut))
@@ -207,6 +211,9 @@ public:
     bool atEnd() const { return it_ >= end_; }
     // Evaluates the next expression into res; false after a throw.
     bool step(UCell* res);
+    // Evaluates every expression left, each into res; false after a throw
+    // (trace() then names the expression that threw).
+    bool run(UCell* res);
     // Adds the trace entry for the expression that failed (an error! in
     // cell 0 whose skip flag is clear; the flag is cleared otherwise).
     void trace();
@@ -223,6 +230,7 @@ private:
     const UCell* end_;
     const UCell* last_ = nullptr;   // start of the last expression
     int pin_;
+    struct ZephelCode* code_;       // the block's compiled form, or null
 };
 
 // Adds a trace entry for position index of block blkN to the error in

@@ -1,6 +1,7 @@
 // Environment set-up and the host interface.
 
 #include "script/lang/zephel.h"
+#include "script/lang/zephel_code.h"
 #include "script/lang/zephel_natives.h"
 #include "script/core/ur_datatypes.h"
 #include "script/core/ur_serialize.h"
@@ -34,9 +35,17 @@ int  cfunc_compare(UThread*, const UCell*, const UCell*, int);
 void cfunc_mark(UThread*, UCell*);
 void cfunc_toShared(UCell*);
 
+// The collector's call after marking: compiled forms of blocks about to
+// be destroyed go (zephel_code.h).
+static void func_recycle(UThread* ut, int phase)
+{
+    if (phase == 1)
+        zephel_codeDropUnmarked(ut);
+}
+
 static const UTypeMethods dt_func = {
     "func!", unset_make, unset_make, func_copy, func_compare, unset_operate,
-    nullptr, func_toString, func_toString, nullptr, func_mark, func_destroy,
+    nullptr, func_toString, func_toString, func_recycle, func_mark, func_destroy,
     nullptr, func_toShared, func_bind
 };
 
@@ -102,16 +111,21 @@ void zephel_threadMethod(UThread* ut, int event)
         ur_arrReserve(&ut->stack, ZEPHEL_STACK_SIZE);
         zt->stackLimit = ut->stack.ptr.cell + ZEPHEL_STACK_LIMIT;
         zt->evalDepth = 0;
+        zt->codes = nullptr;
+        zt->compileAfter = 1;
         zephel_seedThread(ut);
         ut->stack.used = 0;
         for (int i = 0; i < 3; ++i)
             ur_push(ut, UT_UNSET);
         break;
     case UR_THREAD_FREE:
+        zephel_codeDropAll(ut);
         ur_arrFree(&zt->frames);
         ur_binFree(&zt->tbin);
         break;
     case UR_THREAD_FREEZE:
+        // The store's buffers move to the shared store under new ids.
+        zephel_codeDropAll(ut);
         zephel_reset(ut);
         break;
     }

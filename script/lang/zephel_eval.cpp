@@ -1,4 +1,5 @@
-// The evaluator: blocks run one expression at a time.
+// The evaluator: blocks run one expression at a time, and the calls of
+// natives and functions run their argument programs (zephel_argprog.h).
 //
 // Values thrown (errors, control words, thrown values) travel in data-stack
 // cell 0; every operation returns 0 (or null) after a throw and its callers
@@ -7,17 +8,38 @@
 // Blocks are walked through pinned cells (ur_pinCells), so code that grows,
 // clears or frees the block being evaluated cannot pull memory or the
 // buffers its cells name from under the walk.
+//
+// The common cases are kept short and in one place: an argument that is a
+// value or a word holding one is copied without a call, and a call without
+// options in a path runs its program with the call's state in registers.
+// A walk of a block with a compiled form (zephel_code.h) works out the
+// block's integer expressions from it.
+//
+// Index:
+//   Words
+//   Expressions
+//   Integer expressions of a compiled form
+//   Calls
+//   Walks
+//   Words of functions
 
 #include "script/lang/zephel.h"
 #include "script/core/ur_datatypes.h"
+#include "script/lang/zephel_argprog.h"
+#include "script/lang/zephel_code.h"
 #include "script/lang/zephel_depth.h"
+#include "script/lang/zephel_natives.h"
 
 #include <cstring>
 
+#define ZEPHEL_INLINE inline __attribute__((always_inline))
+
+//----------------------------------------------------------------------------
+// Words
 
 // The value cell of a word; kinds 1 and 2, and arguments and locals of the
 // newest call, are read directly.
-static inline const UCell* wordValue(UThread* ut, const UCell* word)
+static ZEPHEL_INLINE const UCell* wordValue(UThread* ut, const UCell* word)
 {
     switch (word->word.binding) {
     case UR_BIND_THREAD:
@@ -38,83 +60,271 @@ static inline const UCell* wordValue(UThread* ut, const UCell* word)
     }
 }
 
-void zephel_trace(UThread* ut, UIndex blkN, UIndex index)
+//----------------------------------------------------------------------------
+// Expressions
+//
+// Each function that evaluates comes in two forms: plain, and within a
+// walk of a block with a compiled form (zephel_code.h), where every
+// expression is first looked up there.  The two differ in nothing else.
+
+// The datatypes whose cells are not simply their own value.
+static const uint64_t evaluatedTypes =
+    (1ull << UT_WORD) | (1ull << UT_LITWORD) | (1ull << UT_SETWORD) |
+    (1ull << UT_GETWORD) | (1ull << UT_PAREN) | (1ull << UT_PATH) |
+    (1ull << UT_LITPATH) | (1ull << UT_SETPATH) | (1ull << UT_FUNC) |
+    (1ull << UT_CFUNC);
+static_assert(UT_MAX <= 64, "a datatype id is a bit of a 64-bit mask");
+
+namespace {
+
+// The compiled form of the block being walked and the walk's cell 0.
+struct CodeRef {
+    const ZephelCode* code;
+    const UCell* base;
+};
+
+} // namespace
+
+template <bool Code>
+static const UCell* callNative(UThread*, const CodeRef*, const UCell* funC,
+                               UBlockIt* options, const UCell* it,
+                               const UCell* end, UCell* res);
+template <bool Code>
+static const UCell* callFunc(UThread*, const CodeRef*, const UCell* funC,
+                             UBlockIt* options, const UCell* it,
+                             const UCell* end, UCell* res);
+template <bool Code>
+static const UCell* evalOther(UThread*, const CodeRef*, const UCell* it,
+                              const UCell* end, UCell* res);
+
+// What a word that holds a function or nothing does.
+template <bool Code>
+static const UCell* wordCall(UThread* ut, const CodeRef* cr, const UCell* it,
+                             const UCell* val, const UCell* end, UCell* res)
 {
-    UCell* err = ut->stack.ptr.cell;
-    if (!ur_is(err, UT_ERROR))
-        return;
-    if (ur_flags(err) & UR_FLAG_ERROR_SKIP_TRACE) {
-        ur_clrFlags(err, UR_FLAG_ERROR_SKIP_TRACE);
-        return;
+    switch (ur_type(val)) {
+    case UT_CFUNC:
+        return callNative<Code>(ut, cr, val, nullptr, it + 1, end, res);
+    case UT_FUNC:
+        return callFunc<Code>(ut, cr, val, nullptr, it + 1, end, res);
+    default:
+        return ur_error(ut, UR_ERR_SCRIPT, "Unset word '%s",
+                        ur_atomCStr(ut, ur_atom(it))), nullptr;
     }
-    ur_appendTrace(ut, blkN, index);
 }
 
-ZephelWalk::ZephelWalk(UThread* ut, const UCell* blkC) : ut_(ut)
+//----------------------------------------------------------------------------
+// Integer expressions of a compiled form
+
+// Whether two cells hold the same 16 bytes.
+static ZEPHEL_INLINE bool sameCell(const UCell* a, const UCell* b)
 {
-    // The slice as ur_blockIt clamps it.
-    blkN_ = blkC->series.buf;
-    const UDataBuffer* blk = ur_bufferEnv(ut, blkN_);
-    UIndex end = blkC->series.end;
-    if (end < 0 || end > blk->used)
-        end = blk->used;
-    UIndex it = blkC->series.it;
-    it = (it < 0) ? 0 : (it > end ? end : it);
-    base_ = blk->ptr.cell;
-    it_ = base_ + it;
-    end_ = base_ + end;
-    pin_ = ur_pinCells(ut, it_, end_);
+#if defined(__SSE2__)
+    __m128i x = _mm_loadu_si128((const __m128i*) a);
+    __m128i y = _mm_loadu_si128((const __m128i*) b);
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(x, y)) == 0xFFFF;
+#else
+    return !std::memcmp(a, b, sizeof(UCell));
+#endif
 }
 
-ZephelWalk::~ZephelWalk()
+// The cells of an integer expression must play the parts they were
+// compiled for: when a cell no longer does, the block changed.
+static const UCell* changed(UThread* ut, const ZephelCode* code)
 {
-    ur_unpinCells(ut_, pin_);
+    zephel_codeMiss(ut, const_cast<ZephelCode*>(code));
+    return nullptr;
 }
 
-bool ZephelWalk::step(UCell* res)
+// What a step of a value (ZINT_CONST or ZINT_WORD) gives when it gives an
+// int!: 1 with *n set; 0 when the expression must be evaluated the usual
+// way, -1 when its cell no longer plays its part.
+static ZEPHEL_INLINE int intValue(UThread* ut, const ZephelIntStep& s,
+                                  const UCell* cell, int64_t* n)
 {
-    last_ = it_;
-    const UCell* next = zephel_eval1(ut_, it_, end_, res);
-    if (!next)
-        return false;
-    it_ = next;
-    return true;
+    if (s.kind == ZINT_CONST) {
+        if (!ur_is(cell, UT_INT))
+            return -1;
+        *n = ur_int(cell);
+        return 1;
+    }
+    if (!ur_is(cell, UT_WORD))
+        return -1;
+    const UCell* v;
+    int binding = cell->word.binding;
+    if (binding == UR_BIND_THREAD) {
+        v = ur_buffer(cell->word.ctx)->ptr.cell + cell->word.index;
+    } else if (binding == ZEPHEL_BIND_ARG) {
+        const UDataBuffer* fr = &ZT(ut)->frames;
+        if (!fr->used || fr->ptr.i32[fr->used - 2] != cell->word.ctx)
+            return 0;
+        int32_t i = fr->ptr.i32[fr->used - 1] + cell->word.index;
+        if (i >= ut->stack.used)
+            return 0;
+        v = ut->stack.ptr.cell + i;
+    } else if (binding == UR_BIND_ENV) {
+        v = ur_bufferEnv(ut, cell->word.ctx)->ptr.cell + cell->word.index;
+    } else {
+        return 0;
+    }
+    if (!ur_is(v, UT_INT))
+        return 0;
+    *n = ur_int(v);
+    return 1;
 }
 
-void ZephelWalk::trace()
+// Whether the word at cell (of a ZINT_OP step) still holds its native: 1,
+// 0 when it holds something else, -1 when the cell is no such word.
+static ZEPHEL_INLINE int sameNative(UThread* ut, const ZephelCode* code,
+                                    const ZephelIntStep& s, const UCell* cell)
 {
-    if (last_)
-        zephel_trace(ut_, blkN_, (UIndex) (last_ - base_));
+    if (!ur_is(cell, UT_WORD))
+        return -1;
+    const UCell* v;
+    if (cell->word.binding == UR_BIND_THREAD)
+        v = ur_buffer(cell->word.ctx)->ptr.cell + cell->word.index;
+    else if (cell->word.binding == UR_BIND_ENV)
+        v = ur_bufferEnv(ut, cell->word.ctx)->ptr.cell + cell->word.index;
+    else
+        return 0;
+    return sameCell(v, &code->callees[s.callee]) ? 1 : 0;
+}
+
+// The integer expression e of the compiled form at it into res (and the
+// words of its set-words); null, with nothing changed, when it must be
+// evaluated the usual way: a cell no longer plays its part, a word holds
+// something else, a value is not an int!, or the usual way would meet the
+// end of the block, the data stack's limit or the nesting limit.
+static ZEPHEL_INLINE const UCell* intExpr(UThread* ut, const ZephelCode* code,
+                            const ZephelIntExpr& e, const UCell* it,
+                            const UCell* end, UCell* res)
+{
+    if (end - it < e.span ||
+        ut->stack.used + e.pushes > ZEPHEL_STACK_LIMIT ||
+        ZT(ut)->evalDepth + e.nest > ZEPHEL_EVAL_DEPTH_MAX)
+        return nullptr;
+    for (int32_t i = 0; i < e.sets; ++i)
+        if (!ur_is(it + i, UT_SETWORD) || it[i].word.binding != UR_BIND_THREAD)
+            return changed(ut, code);
+    const ZephelIntStep* s = &code->steps[(size_t) e.steps];
+    int64_t x, y;
+    int r;
+    if (e.count == 3) {
+        // The common shape: a native of two values.
+        if ((r = intValue(ut, s[0], it + s[0].at, &x)) <= 0 ||
+            (r = intValue(ut, s[1], it + s[1].at, &y)) <= 0 ||
+            (r = sameNative(ut, code, s[2], it + s[2].at)) <= 0)
+            return r ? changed(ut, code) : nullptr;
+    } else {
+        int64_t st[ZEPHEL_INT_STACK];
+        int sp = 0;
+        const ZephelIntStep* last = s + e.count - 1;
+        for (; s != last; ++s) {
+            const UCell* cell = it + s->at;
+            if (s->kind != ZINT_OP) {
+                if ((r = intValue(ut, *s, cell, st + sp)) <= 0)
+                    return r ? changed(ut, code) : nullptr;
+                ++sp;
+                continue;
+            }
+            if ((r = sameNative(ut, code, *s, cell)) <= 0)
+                return r ? changed(ut, code) : nullptr;
+            if (!zephel_intArith(s->op, st[sp - 2], st[sp - 1], &st[sp - 2]))
+                return nullptr;
+            --sp;
+        }
+        if ((r = sameNative(ut, code, *last, it + last->at)) <= 0)
+            return r ? changed(ut, code) : nullptr;
+        x = st[0];
+        y = st[1];
+        s = last - 2;
+    }
+    if (!zephel_intOp(s[2].op, x, y, res))
+        return nullptr;
+    for (int32_t i = 0; i < e.sets; ++i) {
+        const UCell* w = it + i;
+        ur_buffer(w->word.ctx)->ptr.cell[w->word.index] = *res;
+    }
+    return it + e.span;
+}
+
+// The compiled form's entry for the cell at it (ZephelCode::exprAt), -1
+// when there is none or the form is detached.
+static ZEPHEL_INLINE int32_t compiledIndex(const CodeRef* cr, const UCell* it)
+{
+    uint32_t o = (uint32_t) (it - cr->base);
+    const ZephelCode* code = cr->code;
+    if (o >= (uint32_t) code->count || code->detached)
+        return -1;
+    return code->exprAt[o];
+}
+
+// One expression: a value and a word that holds one are taken at once.
+template <bool Code>
+static ZEPHEL_INLINE const UCell* evalExpr(UThread* ut, const CodeRef* cr,
+                                           const UCell* it, const UCell* end,
+                                           UCell* res)
+{
+    // Natives push a few cells between evaluations; the headroom above the
+    // limit holds them, and no evaluation starts beyond it.
+    if (ut->stack.used > ZEPHEL_STACK_LIMIT)
+        return zephel_stackOverflow(ut), nullptr;
+    int t = ur_type(it);
+    if (!((evaluatedTypes >> t) & 1)) {
+        *res = *it;
+        return it + 1;
+    }
+    if (Code && (t == UT_WORD || t == UT_SETWORD)) {
+        int32_t k = compiledIndex(cr, it);
+        if (k >= 0) {
+            if (const UCell* next = intExpr(ut, cr->code, cr->code->exprs[(size_t) k],
+                                            it, end, res))
+                return next;
+        }
+    }
+    if (t == UT_WORD) {
+        const UCell* val = wordValue(ut, it);
+        if (!val)
+            return nullptr;
+        int vt = ur_type(val);
+        if (vt == UT_CFUNC || vt == UT_FUNC || vt == UT_UNSET) {
+            return (vt == UT_CFUNC)
+                ? callNative<Code>(ut, cr, val, nullptr, it + 1, end, res)
+                : wordCall<Code>(ut, cr, it, val, end, res);
+        }
+        *res = *val;
+        return it + 1;
+    }
+    return evalOther<Code>(ut, cr, it, end, res);
 }
 
 // Evaluates the slice of a block or paren into res, tracing a failure.
 // The less common kinds of evaluation are kept out of line, so that the
-// common ones in zephel_eval1 stay short.
+// common ones stay short.
 __attribute__((noinline))
 static int evalSlice(UThread* ut, const UCell* blkC, UCell* res)
 {
     ZephelWalk walk(ut, blkC);
-    while (!walk.atEnd()) {
-        if (!walk.step(res)) {
-            walk.trace();
-            return 0;
-        }
+    if (!walk.run(res)) {
+        walk.trace();
+        return 0;
     }
     return 1;
 }
 
 // The run of set-words and set-paths at it, then one expression assigned to
 // each of them in order.
+template <bool Code>
 __attribute__((noinline))
-static const UCell* assignChain(UThread* ut, const UCell* it, const UCell* end,
-                                UCell* res)
+static const UCell* assignChain(UThread* ut, const CodeRef* cr, const UCell* it,
+                                const UCell* end, UCell* res)
 {
     const UCell* first = it;
     while (it < end && (ur_is(it, UT_SETWORD) || ur_is(it, UT_SETPATH)))
         ++it;
     if (it >= end)
         return ur_error(ut, UR_ERR_SCRIPT, "End of block"), nullptr;
-    const UCell* next = zephel_eval1(ut, it, end, res);
+    const UCell* next = evalExpr<Code>(ut, cr, it, end, res);
     if (!next)
         return nullptr;
     for (const UCell* w = first; w != it; ++w) {
@@ -160,32 +370,12 @@ static const UCell* evalPath(UThread* ut, const UCell* pathC, const UCell* it,
     return it;
 }
 
-const UCell* zephel_eval1(UThread* ut, const UCell* it, const UCell* end,
-                          UCell* res)
+// Every expression that is not a value or a word.
+template <bool Code>
+static const UCell* evalOther(UThread* ut, const CodeRef* cr, const UCell* it,
+                              const UCell* end, UCell* res)
 {
-    // Natives push a few cells between evaluations; the headroom above the
-    // limit holds them, and no evaluation starts beyond it.
-    if (ut->stack.used > ZEPHEL_STACK_LIMIT)
-        return zephel_stackOverflow(ut), nullptr;
-
     switch (ur_type(it)) {
-    case UT_WORD: {
-        const UCell* val = wordValue(ut, it);
-        if (!val)
-            return nullptr;
-        switch (ur_type(val)) {
-        case UT_CFUNC:
-            return zephel_callC(ut, val, nullptr, it + 1, end, res);
-        case UT_FUNC:
-            return zephel_call(ut, val, nullptr, it + 1, end, res);
-        case UT_UNSET:
-            return ur_error(ut, UR_ERR_SCRIPT, "Unset word '%s",
-                            ur_atomCStr(ut, ur_atom(it))), nullptr;
-        default:
-            *res = *val;
-            return it + 1;
-        }
-    }
     case UT_GETWORD: {
         const UCell* val = wordValue(ut, it);
         if (!val)
@@ -203,15 +393,13 @@ const UCell* zephel_eval1(UThread* ut, const UCell* it, const UCell* end,
         return it + 1;
     case UT_SETWORD:
     case UT_SETPATH:
-        return assignChain(ut, it, end, res);
+        return assignChain<Code>(ut, cr, it, end, res);
     case UT_PAREN: {
         ZephelEvalDepth depth(ut);
         if (depth.tooDeep())
             return zephel_stackOverflow(ut), nullptr;
         UCell paren = *it;
-        if (!evalSlice(ut, &paren, res))
-            return nullptr;
-        return it + 1;
+        return evalSlice(ut, &paren, res) ? it + 1 : nullptr;
     }
     case UT_PATH: {
         ZephelEvalDepth depth(ut);
@@ -221,19 +409,448 @@ const UCell* zephel_eval1(UThread* ut, const UCell* it, const UCell* end,
         return evalPath(ut, &path, it + 1, end, res);
     }
     case UT_FUNC:
-        return zephel_call(ut, it, nullptr, it + 1, end, res);
+        return callFunc<Code>(ut, cr, it, nullptr, it + 1, end, res);
     case UT_CFUNC:
-        return zephel_callC(ut, it, nullptr, it + 1, end, res);
+        return callNative<Code>(ut, cr, it, nullptr, it + 1, end, res);
     default:
         *res = *it;
         return it + 1;
     }
 }
 
+const UCell* zephel_eval1(UThread* ut, const UCell* it, const UCell* end,
+                          UCell* res)
+{
+    return evalExpr<false>(ut, nullptr, it, end, res);
+}
+
+//----------------------------------------------------------------------------
+// Calls
+
+namespace {
+
+// What a call runs its argument program against.
+struct CallState {
+    UThread* ut;
+    const CodeRef* cr;          // the walk's compiled form (evaluating with it)
+    const uint8_t* prog;        // program start
+    const UCell* it;
+    const UCell* end;
+    int32_t argBase;            // stack index of the first argument
+    int32_t optIndex = -1;      // stack index of the options cell
+    bool rawPos = false;        // op 7 met: call the native at once
+    int32_t rawIndex = -1;      // stack index of the raw position cell
+};
+
+// Runs ops from pc until an end op; 1, or 0 after throwing.  Native: the
+// program of a native (else of a func!).
+template <bool Native, bool Code>
+ZEPHEL_INLINE int runOpsOf(CallState& cs, const uint8_t* pc)
+{
+    UThread* ut = cs.ut;
+    for (;;) {
+        uint8_t op = *pc++;
+        // Evaluated arguments are the most common ops by far.
+        if (op == OP_EVAL) {
+            if (cs.it >= cs.end)
+                return ur_error(ut, UR_ERR_SCRIPT, "End of block");
+            if (ut->stack.used > ZEPHEL_STACK_LIMIT)
+                return zephel_stackOverflow(ut);
+            UCell* slot = ur_push(ut, UT_NONE);
+            cs.it = evalExpr<Code>(ut, cs.cr, cs.it, cs.end, slot);
+            if (!cs.it)
+                return 0;
+            continue;
+        }
+        if (op >= OP_END)
+            return 1;
+        switch (op) {
+        case OP_LOCALS: {
+            int n = *pc++;
+            if (Native)
+                break;
+            if (ut->stack.used + n > ZEPHEL_STACK_LIMIT + 1)
+                return zephel_stackOverflow(ut);
+            while (n--)
+                ur_push(ut, UT_NONE);
+            return 1;
+        }
+        case OP_LIT:
+            if (cs.it >= cs.end)
+                return ur_error(ut, UR_ERR_SCRIPT, "End of block");
+            if (ut->stack.used > ZEPHEL_STACK_LIMIT)
+                return zephel_stackOverflow(ut);
+            ur_pushCell(ut, cs.it++);
+            break;
+        case OP_TYPE: {
+            int t = *pc++;
+            const UCell* last = ur_stackTop(ut);
+            if (ur_type(last) != t)
+                return zephel_badArg(ut, ur_type(last),
+                                     ut->stack.used - 1 - cs.argBase);
+            break;
+        }
+        case OP_TYPESET: {
+            uint8_t fl = *pc++;
+            if (fl & 0x10)
+                ++pc;
+            uint16_t masks[3] = {0, 0, 0};
+            for (int i = 0; i < 3; ++i)
+                if (fl & (1 << i)) {
+                    masks[i] = (uint16_t) (pc[0] | (pc[1] << 8));
+                    pc += 2;
+                }
+            const UCell* last = ur_stackTop(ut);
+            int t = ur_type(last);
+            if (t >= 48 || !(masks[t >> 4] & (1 << (t & 15))))
+                return zephel_badArg(ut, t, ut->stack.used - 1 - cs.argBase);
+            break;
+        }
+        case OP_OPTIONS:
+            if (ut->stack.used > ZEPHEL_STACK_LIMIT)
+                return zephel_stackOverflow(ut);
+            cs.optIndex = ut->stack.used;
+            ur_push(ut, UT_UNSET);
+            std::memset(ut->stack.ptr.cell[cs.optIndex].bytes + 2, 0, 14);
+            cs.argBase = ut->stack.used;
+            break;
+        case OP_SELECTOR:
+            if (Native) {
+                if (ut->stack.used > ZEPHEL_STACK_LIMIT)
+                    return zephel_stackOverflow(ut);
+                ur_int(ur_push(ut, UT_INT)) = *pc;
+            }
+            ++pc;
+            break;
+        case OP_RAWPOS:
+            if (Native) {
+                if (ut->stack.used > ZEPHEL_STACK_LIMIT)
+                    return zephel_stackOverflow(ut);
+                cs.rawIndex = ut->stack.used;
+                UCell* c = ur_push(ut, UT_UNSET);
+                zephel_rawPos(c)->count = (int32_t) (cs.end - cs.it);
+                zephel_rawPos(c)->pos = cs.it;
+                cs.rawPos = true;
+                return 1;
+            }
+            break;
+        default:
+            return 1;
+        }
+    }
+}
+
+// The ops of an option's arguments (a path is evaluated plainly).
+__attribute__((noinline))
+int runOptionOps(CallState& cs, const uint8_t* pc, bool native)
+{
+    return native ? runOpsOf<true, false>(cs, pc) : runOpsOf<false, false>(cs, pc);
+}
+
+// Reads the options named by the path elements after the function.
+__attribute__((noinline))
+int readOptions(CallState& cs, UBlockIt* options, bool native)
+{
+    UThread* ut = cs.ut;
+    uint16_t optCount;
+    std::memcpy(&optCount, cs.prog + 2, 2);
+    for (; options->it < options->end; ++options->it) {
+        const UCell* w = options->it;
+        if (!ur_is(w, UT_WORD))
+            break;
+        const uint8_t* rec = cs.prog + 4;
+        const uint8_t* found = nullptr;
+        for (int i = 0; i < optCount; ++i, rec += 8) {
+            uint32_t a;
+            std::memcpy(&a, rec, 4);
+            if (a == ur_atom(w)) {
+                found = rec;
+                break;
+            }
+        }
+        if (!found || cs.optIndex < 0)
+            return ur_error(ut, UR_ERR_SCRIPT, "Invalid option %s",
+                            ur_atomCStr(ut, ur_atom(w)));
+        int number = found[4] - 1;
+        UCell* optCell = ut->stack.ptr.cell + cs.optIndex;
+        optCell->id.ext |= (uint16_t) (1 << number);
+        if (found[6]) {
+            int32_t offset = ut->stack.used - cs.argBase;
+            if (offset > 255)
+                return zephel_stackOverflow(ut);
+            optCell->bytes[15 - number] = (uint8_t) offset;
+            if (!runOptionOps(cs, cs.prog + found[6], native))
+                return 0;
+        }
+    }
+    return 1;
+}
+
+// Runs the main ops of a call's program from the block at it, then reads
+// the options of a path (options, or null); 1, or 0 after throwing.
+template <bool Native, bool Code>
+ZEPHEL_INLINE int readArguments(CallState& cs, UThread* ut, const CodeRef* cr,
+                                const uint8_t* prog, UBlockIt* options,
+                                const UCell* it, const UCell* end)
+{
+    cs.ut = ut;
+    cs.cr = cr;
+    cs.prog = prog;
+    cs.it = it;
+    cs.end = end;
+    cs.argBase = ut->stack.used;
+    uint16_t mainOff;
+    std::memcpy(&mainOff, prog, 2);
+    int ok = runOpsOf<Native, Code>(cs, prog + mainOff);
+    if (ok && options && !cs.rawPos)
+        ok = readOptions(cs, options, Native);
+    return ok;
+}
+
+// What every call of a native does last: a failure of a native marked
+// no-trace makes its error skip a trace entry; the stack goes back to used.
+ZEPHEL_INLINE int endNative(UThread* ut, const UCellFunc& fn, int ok, int32_t used)
+{
+    if (!ok && (fn.flags & ZEPHEL_FLAG_NO_TRACE) &&
+        ur_is(ut->stack.ptr.cell, UT_ERROR))
+        ur_setFlags(ut->stack.ptr.cell, UR_FLAG_ERROR_SKIP_TRACE);
+    ut->stack.used = used;
+    return ok;
+}
+
+// A native called with the options of a path (or null) after the words of
+// its program have been read from it.
+template <bool Code>
+ZEPHEL_INLINE const UCell* runNative(UThread* ut, const CodeRef* cr,
+                                     const UCellFunc& fn, UBlockIt* options,
+                                     const UCell* it, const UCell* end,
+                                     UCell* res)
+{
+    int32_t used = ut->stack.used;
+    CallState cs;
+    int ok = readArguments<true, Code>(
+        cs, ut, cr, ur_bufferEnv(ut, fn.argProgBin)->ptr.b + fn.argProgOffset,
+        options, it, end);
+    if (ok) {
+        ok = fn.func(ut, ut->stack.ptr.cell + cs.argBase, res);
+        if (ok && cs.rawPos)
+            cs.it = zephel_rawPos(ut->stack.ptr.cell + cs.rawIndex)->pos;
+    }
+    return endNative(ut, fn, ok, used) ? cs.it : nullptr;
+}
+
+} // namespace
+
+template <bool Code>
+static const UCell* callNative(UThread* ut, const CodeRef* cr, const UCell* funC,
+                               UBlockIt* options, const UCell* it,
+                               const UCell* end, UCell* res)
+{
+    UCellFunc fn = *zephel_cfunc(funC);
+    ZephelEvalDepth depth(ut);
+    if (depth.tooDeep())
+        return zephel_stackOverflow(ut), nullptr;
+    return runNative<Code>(ut, cr, fn, options, it, end, res);
+}
+
+const UCell* zephel_callC(UThread* ut, const UCell* funC, UBlockIt* options,
+                          const UCell* it, const UCell* end, UCell* res)
+{
+    return callNative<false>(ut, nullptr, funC, options, it, end, res);
+}
+
+// Evaluates the body of a function: block blkN from index start.
+static int evalBody(UThread* ut, UIndex blkN, UIndex start, UCell* res,
+                    bool noTrace)
+{
+    UCell body;
+    ur_initSeries(&body, UT_BLOCK, blkN);
+    body.series.it = start;
+    ZephelWalk walk(ut, &body);
+    if (!walk.run(res)) {
+        if (!noTrace)
+            walk.trace();
+        return 0;
+    }
+    return 1;
+}
+
+namespace {
+
+// What every call of a func! does once its arguments are on the stack (ok
+// 0 when reading them failed): the call's frame, when it pushed anything,
+// and the body; the stack goes back to used.
+ZEPHEL_INLINE int funcBody(UThread* ut, const UCell& fn, int ok, int32_t used,
+                           int32_t argBase, UCell* res)
+{
+    UIndex blkN = fn.series.buf;
+    bool frame = ok && ut->stack.used > used;
+    UDataBuffer* frames = &ZT(ut)->frames;
+    if (frame) {
+        if (frames->used + 2 <= ur_testAvail(frames) ||
+            ur_arrReserve(frames, frames->used + 2)) {
+            frames->ptr.i32[frames->used] = blkN;
+            frames->ptr.i32[frames->used + 1] = argBase;
+            frames->used += 2;
+        } else {
+            ok = ur_error(ut, UR_ERR_INTERNAL, "Out of memory");
+            frame = false;
+        }
+    }
+    if (ok) {
+        ok = evalBody(ut, blkN, fn.series.it, res,
+                      ur_flags(&fn) & ZEPHEL_FLAG_NO_TRACE);
+        if (!ok && zephel_catchWord(ut, UR_ATOM_RETURN))
+            ok = 1;
+    }
+    if (frame)
+        frames->used -= 2;
+    ut->stack.used = used;
+    return ok;
+}
+
+// A func! called with the options of a path (or null).
+template <bool Code>
+ZEPHEL_INLINE const UCell* runFunc(UThread* ut, const CodeRef* cr,
+                                   const UCell& fn, UBlockIt* options,
+                                   const UCell* it, const UCell* end,
+                                   UCell* res)
+{
+    if (fn.series.it == 0) {
+        // does: no program and no frame.
+        return evalBody(ut, fn.series.buf, 0, res,
+                        ur_flags(&fn) & ZEPHEL_FLAG_NO_TRACE) ? it : nullptr;
+    }
+
+    int32_t used = ut->stack.used;
+    // The program binary is cell 0 of the function block.
+    const UDataBuffer* blk = ur_bufferEnv(ut, fn.series.buf);
+    CallState cs;
+    int ok = readArguments<false, Code>(cs, ut, cr, ur_bufferSeries(ut, blk->ptr.cell)->ptr.b,
+                                        options, it, end);
+    return funcBody(ut, fn, ok, used, cs.argBase, res) ? cs.it : nullptr;
+}
+
+} // namespace
+
+template <bool Code>
+static const UCell* callFunc(UThread* ut, const CodeRef* cr, const UCell* funC,
+                             UBlockIt* options, const UCell* it,
+                             const UCell* end, UCell* res)
+{
+    UCell fn = *funC;
+    ZephelEvalDepth depth(ut);
+    if (depth.tooDeep())
+        return zephel_stackOverflow(ut), nullptr;
+    return runFunc<Code>(ut, cr, fn, options, it, end, res);
+}
+
+const UCell* zephel_call(UThread* ut, const UCell* funC, UBlockIt* options,
+                         const UCell* it, const UCell* end, UCell* res)
+{
+    return callFunc<false>(ut, nullptr, funC, options, it, end, res);
+}
+
+//----------------------------------------------------------------------------
+// Walks
+
+void zephel_trace(UThread* ut, UIndex blkN, UIndex index)
+{
+    UCell* err = ut->stack.ptr.cell;
+    if (!ur_is(err, UT_ERROR))
+        return;
+    if (ur_flags(err) & UR_FLAG_ERROR_SKIP_TRACE) {
+        ur_clrFlags(err, UR_FLAG_ERROR_SKIP_TRACE);
+        return;
+    }
+    ur_appendTrace(ut, blkN, index);
+}
+
+ZephelWalk::ZephelWalk(UThread* ut, const UCell* blkC) : ut_(ut)
+{
+    // The slice as ur_blockIt clamps it.
+    blkN_ = blkC->series.buf;
+    const UDataBuffer* blk = ur_bufferEnv(ut, blkN_);
+    UIndex end = blkC->series.end;
+    if (end < 0 || end > blk->used)
+        end = blk->used;
+    UIndex it = blkC->series.it;
+    it = (it < 0) ? 0 : (it > end ? end : it);
+    base_ = blk->ptr.cell;
+    it_ = base_ + it;
+    end_ = base_ + end;
+    pin_ = ur_pinCells(ut, it_, end_);
+    code_ = zephel_codeBegin(ut, blkN_, base_, blk->used);
+}
+
+ZephelWalk::~ZephelWalk()
+{
+    if (code_)
+        zephel_codeEnd(ut_, code_);
+    ur_unpinCells(ut_, pin_);
+}
+
+bool ZephelWalk::step(UCell* res)
+{
+    last_ = it_;
+    const UCell* next;
+    if (code_) {
+        CodeRef cr{code_, base_};
+        next = evalExpr<true>(ut_, &cr, it_, end_, res);
+    } else {
+        next = evalExpr<false>(ut_, nullptr, it_, end_, res);
+    }
+    if (!next)
+        return false;
+    it_ = next;
+    return true;
+}
+
+// Evaluates the expressions from *it to end, each into res, moving *it
+// on; false after a throw, with *it at the expression that threw.  (The
+// cells of an empty block may be null, so a position is no success flag.)
+template <bool Code>
+static ZEPHEL_INLINE bool walkAll(UThread* ut, const CodeRef* cr,
+                                  const UCell** it, const UCell* end,
+                                  UCell* res, const UCell** last)
+{
+    const UCell* pos = *it;
+    while (pos < end) {
+        *last = pos;
+        const UCell* next = evalExpr<Code>(ut, cr, pos, end, res);
+        if (!next) {
+            *it = pos;
+            return false;
+        }
+        pos = next;
+    }
+    *it = pos;
+    return true;
+}
+
+bool ZephelWalk::run(UCell* res)
+{
+    if (code_) {
+        CodeRef cr{code_, base_};
+        return walkAll<true>(ut_, &cr, &it_, end_, res, &last_);
+    }
+    return walkAll<false>(ut_, nullptr, &it_, end_, res, &last_);
+}
+
+void ZephelWalk::trace()
+{
+    if (last_)
+        zephel_trace(ut_, blkN_, (UIndex) (last_ - base_));
+}
+
 int zephel_doBlock(UThread* ut, const UCell* blkC, UCell* res)
 {
-    UCell blk = *blkC;
-    return evalSlice(ut, &blk, res);
+    ZephelWalk walk(ut, blkC);
+    if (!walk.run(res)) {
+        walk.trace();
+        return 0;
+    }
+    return 1;
 }
 
 int zephel_doVoid(UThread* ut, const UCell* blkC)
@@ -265,7 +882,7 @@ UCell* zephel_reduceBlock(UThread* ut, const UCell* blkC, UCell* res)
     while (it < bi.end) {
         UCell* val = ut->stack.ptr.cell + slot;
         ur_setId(val, UT_UNSET);
-        const UCell* next = zephel_eval1(ut, it, bi.end, val);
+        const UCell* next = evalExpr<false>(ut, nullptr, it, bi.end, val);
         if (!next) {
             ut->stack.used = slot;
             return nullptr;

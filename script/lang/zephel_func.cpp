@@ -1,30 +1,14 @@
-// Functions and argument programs.
-//
-// A function spec is compiled once into an argument program: a few bytes
-// per argument that evaluate or copy it onto the data stack, check its
-// datatype, read the options given in a path and, for a func!, push its
-// locals.  Program layout (offsets from the program start, which is a
-// multiple of 4 in a binary shared by several programs):
-//
-//   header        main-ops offset (16 bits, 4 + 8 x options), option count
-//   option table  per option: atom (32), number + 1, argument count,
-//                 offset of its argument ops (0: none), 0
-//   main ops      [5] argument ops, then (0 n | 8 | 8 8)
-//   option ops    per option with arguments: its ops, then 8
-//   fill          8s up to a multiple of 4
-//
-// Ops: 0 n push n locals, then as 8; 1 evaluated argument; 2 literal
-// argument; 3 t check datatype; 4 flags [pad] masks: check datatype set;
-// 5 push the options cell; 6 n push int! n (natives); 7 hand the raw
-// position to the native (natives); 8 and above: end of these ops.
+// Functions: the compiler of argument programs (zephel_argprog.h gives
+// their layout), func and does, and the function datatypes' methods.  The
+// calls that run the programs are the evaluator's (zephel_eval.cpp).
 //
 // Index:
 //   Spec compiler
-//   Calls
 //   func and does
 //   Datatype methods
 
 #include "script/lang/zephel.h"
+#include "script/lang/zephel_argprog.h"
 #include "script/core/ur_blockmatch.h"
 #include "script/core/ur_walk.h"
 #include "script/lang/zephel_natives.h"
@@ -37,11 +21,6 @@
 
 //----------------------------------------------------------------------------
 // Spec compiler
-
-enum {
-    OP_LOCALS = 0, OP_EVAL = 1, OP_LIT = 2, OP_TYPE = 3, OP_TYPESET = 4,
-    OP_OPTIONS = 5, OP_SELECTOR = 6, OP_RAWPOS = 7, OP_END = 8
-};
 
 enum { CA_FUNC, CA_BAR, CA_LOCAL, CA_EXTERN, CA_NOTRACE };
 
@@ -453,272 +432,12 @@ int zephel_compileArgProgram(UThread* ut, const UCell* specC, UDataBuffer* bin,
 }
 
 //----------------------------------------------------------------------------
-// Calls
+// Argument errors
 
 int zephel_badArg(UThread* ut, int type, int argIndex)
 {
     return ur_error(ut, UR_ERR_DATATYPE, "Unexpected %s for argument %d",
                     ur_atomCStr(ut, type), argIndex + 1);
-}
-
-
-namespace {
-
-// What a call runs its argument program against.
-struct CallState {
-    UThread* ut;
-    const uint8_t* prog;        // program start
-    const UCell* it;
-    const UCell* end;
-    int32_t argBase;            // stack index of the first argument
-    int32_t optIndex = -1;      // stack index of the options cell
-    bool native;
-    bool rawPos = false;        // op 7 met: call the native at once
-    int32_t rawIndex = -1;      // stack index of the raw position cell
-};
-
-// Runs ops from pc until an end op; 1, or 0 after throwing.
-int runOps(CallState& cs, const uint8_t* pc)
-{
-    UThread* ut = cs.ut;
-    for (;;) {
-        uint8_t op = *pc++;
-        switch (op) {
-        case OP_LOCALS: {
-            int n = *pc++;
-            if (cs.native)
-                break;
-            if (ut->stack.used + n > ZEPHEL_STACK_LIMIT + 1)
-                return zephel_stackOverflow(ut);
-            while (n--)
-                ur_push(ut, UT_NONE);
-            return 1;
-        }
-        case OP_EVAL: {
-            if (cs.it >= cs.end)
-                return ur_error(ut, UR_ERR_SCRIPT, "End of block");
-            if (ut->stack.used > ZEPHEL_STACK_LIMIT)
-                return zephel_stackOverflow(ut);
-            int32_t slot = ut->stack.used;
-            ur_push(ut, UT_NONE);
-            cs.it = zephel_eval1(ut, cs.it, cs.end, ut->stack.ptr.cell + slot);
-            if (!cs.it)
-                return 0;
-            break;
-        }
-        case OP_LIT:
-            if (cs.it >= cs.end)
-                return ur_error(ut, UR_ERR_SCRIPT, "End of block");
-            if (ut->stack.used > ZEPHEL_STACK_LIMIT)
-                return zephel_stackOverflow(ut);
-            ur_pushCell(ut, cs.it++);
-            break;
-        case OP_TYPE: {
-            int t = *pc++;
-            const UCell* last = ur_stackTop(ut);
-            if (ur_type(last) != t)
-                return zephel_badArg(ut, ur_type(last),
-                                     ut->stack.used - 1 - cs.argBase);
-            break;
-        }
-        case OP_TYPESET: {
-            uint8_t fl = *pc++;
-            if (fl & 0x10)
-                ++pc;
-            uint16_t masks[3] = {0, 0, 0};
-            for (int i = 0; i < 3; ++i)
-                if (fl & (1 << i)) {
-                    masks[i] = (uint16_t) (pc[0] | (pc[1] << 8));
-                    pc += 2;
-                }
-            const UCell* last = ur_stackTop(ut);
-            int t = ur_type(last);
-            if (t >= 48 || !(masks[t >> 4] & (1 << (t & 15))))
-                return zephel_badArg(ut, t, ut->stack.used - 1 - cs.argBase);
-            break;
-        }
-        case OP_OPTIONS:
-            if (ut->stack.used > ZEPHEL_STACK_LIMIT)
-                return zephel_stackOverflow(ut);
-            cs.optIndex = ut->stack.used;
-            ur_push(ut, UT_UNSET);
-            std::memset(ut->stack.ptr.cell[cs.optIndex].bytes + 2, 0, 14);
-            cs.argBase = ut->stack.used;
-            break;
-        case OP_SELECTOR:
-            if (cs.native) {
-                if (ut->stack.used > ZEPHEL_STACK_LIMIT)
-                    return zephel_stackOverflow(ut);
-                ur_int(ur_push(ut, UT_INT)) = *pc;
-            }
-            ++pc;
-            break;
-        case OP_RAWPOS:
-            if (cs.native) {
-                if (ut->stack.used > ZEPHEL_STACK_LIMIT)
-                    return zephel_stackOverflow(ut);
-                cs.rawIndex = ut->stack.used;
-                UCell* c = ur_push(ut, UT_UNSET);
-                zephel_rawPos(c)->count = (int32_t) (cs.end - cs.it);
-                zephel_rawPos(c)->pos = cs.it;
-                cs.rawPos = true;
-                return 1;
-            }
-            break;
-        default:
-            return 1;
-        }
-    }
-}
-
-// Reads the options named by the path elements after the function.
-int readOptions(CallState& cs, UBlockIt* options)
-{
-    if (!options)
-        return 1;
-    UThread* ut = cs.ut;
-    uint16_t optCount;
-    std::memcpy(&optCount, cs.prog + 2, 2);
-    for (; options->it < options->end; ++options->it) {
-        const UCell* w = options->it;
-        if (!ur_is(w, UT_WORD))
-            break;
-        const uint8_t* rec = cs.prog + 4;
-        const uint8_t* found = nullptr;
-        for (int i = 0; i < optCount; ++i, rec += 8) {
-            uint32_t a;
-            std::memcpy(&a, rec, 4);
-            if (a == ur_atom(w)) {
-                found = rec;
-                break;
-            }
-        }
-        if (!found || cs.optIndex < 0)
-            return ur_error(ut, UR_ERR_SCRIPT, "Invalid option %s",
-                            ur_atomCStr(ut, ur_atom(w)));
-        int number = found[4] - 1;
-        UCell* optCell = ut->stack.ptr.cell + cs.optIndex;
-        optCell->id.ext |= (uint16_t) (1 << number);
-        if (found[6]) {
-            int32_t offset = ut->stack.used - cs.argBase;
-            if (offset > 255)
-                return zephel_stackOverflow(ut);
-            optCell->bytes[15 - number] = (uint8_t) offset;
-            if (!runOps(cs, cs.prog + found[6]))
-                return 0;
-        }
-    }
-    return 1;
-}
-
-} // namespace
-
-const UCell* zephel_callC(UThread* ut, const UCell* funC, UBlockIt* options,
-                          const UCell* it, const UCell* end, UCell* res)
-{
-    UCellFunc fn = *zephel_cfunc(funC);
-    ZephelEvalDepth depth(ut);
-    if (depth.tooDeep())
-        return zephel_stackOverflow(ut), nullptr;
-
-    int32_t used = ut->stack.used;
-    const UDataBuffer* bin = ur_bufferEnv(ut, fn.argProgBin);
-    CallState cs;
-    cs.ut = ut;
-    cs.prog = bin->ptr.b + fn.argProgOffset;
-    cs.it = it;
-    cs.end = end;
-    cs.argBase = used;
-    cs.native = true;
-
-    uint16_t mainOff;
-    std::memcpy(&mainOff, cs.prog, 2);
-    int ok = runOps(cs, cs.prog + mainOff);
-    if (ok && !cs.rawPos)
-        ok = readOptions(cs, options);
-    if (ok) {
-        ok = fn.func(ut, ut->stack.ptr.cell + cs.argBase, res);
-        if (ok && cs.rawPos)
-            cs.it = zephel_rawPos(ut->stack.ptr.cell + cs.rawIndex)->pos;
-    }
-    if (!ok && (fn.flags & ZEPHEL_FLAG_NO_TRACE) &&
-        ur_is(ut->stack.ptr.cell, UT_ERROR))
-        ur_setFlags(ut->stack.ptr.cell, UR_FLAG_ERROR_SKIP_TRACE);
-    ut->stack.used = used;
-    return ok ? cs.it : nullptr;
-}
-
-// Evaluates the body of a function: block blkN from index start.
-static int evalBody(UThread* ut, UIndex blkN, UIndex start, UCell* res,
-                    bool noTrace)
-{
-    UCell body;
-    ur_initSeries(&body, UT_BLOCK, blkN);
-    body.series.it = start;
-    ZephelWalk walk(ut, &body);
-    while (!walk.atEnd()) {
-        if (!walk.step(res)) {
-            if (!noTrace)
-                walk.trace();
-            return 0;
-        }
-    }
-    return 1;
-}
-
-const UCell* zephel_call(UThread* ut, const UCell* funC, UBlockIt* options,
-                         const UCell* it, const UCell* end, UCell* res)
-{
-    UCell fn = *funC;
-    ZephelEvalDepth depth(ut);
-    if (depth.tooDeep())
-        return zephel_stackOverflow(ut), nullptr;
-
-    UIndex blkN = fn.series.buf;
-    bool noTrace = ur_flags(&fn) & ZEPHEL_FLAG_NO_TRACE;
-    if (fn.series.it == 0) {
-        // does: no program and no frame.
-        return evalBody(ut, blkN, 0, res, noTrace) ? it : nullptr;
-    }
-
-    int32_t used = ut->stack.used;
-    const UDataBuffer* blk = ur_bufferEnv(ut, blkN);
-    CallState cs;
-    cs.ut = ut;
-    cs.it = it;
-    cs.end = end;
-    cs.argBase = used;
-    cs.native = false;
-    // The program binary is cell 0 of the function block.
-    const UDataBuffer* bin = ur_bufferSeries(ut, blk->ptr.cell);
-    cs.prog = bin->ptr.b;
-
-    uint16_t mainOff;
-    std::memcpy(&mainOff, cs.prog, 2);
-    int ok = runOps(cs, cs.prog + mainOff);
-    if (ok)
-        ok = readOptions(cs, options);
-    bool frame = ok && ut->stack.used > used;
-    UDataBuffer* frames = &ZT(ut)->frames;
-    if (frame) {
-        if (ur_arrReserve(frames, frames->used + 2)) {
-            frames->ptr.i32[frames->used] = blkN;
-            frames->ptr.i32[frames->used + 1] = cs.argBase;
-            frames->used += 2;
-        } else {
-            ok = ur_error(ut, UR_ERR_INTERNAL, "Out of memory");
-            frame = false;
-        }
-    }
-    if (ok) {
-        ok = evalBody(ut, blkN, fn.series.it, res, noTrace);
-        if (!ok && zephel_catchWord(ut, UR_ATOM_RETURN))
-            ok = 1;
-    }
-    if (frame)
-        frames->used -= 2;
-    ut->stack.used = used;
-    return ok ? cs.it : nullptr;
 }
 
 //----------------------------------------------------------------------------

@@ -17,9 +17,7 @@ enum Pass { PASS_DONE, PASS_CONTINUE, PASS_BREAK, PASS_THROW };
 static Pass runPass(UThread* ut, const UCell* body, UCell* res)
 {
     ZephelWalk walk(ut, body);
-    while (!walk.atEnd()) {
-        if (walk.step(res))
-            continue;
+    if (!walk.run(res)) {
         walk.trace();
         if (zephel_catchWord(ut, UR_ATOM_BREAK))
             return PASS_BREAK;

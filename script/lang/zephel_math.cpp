@@ -1,6 +1,6 @@
 // Math, logic and comparison natives.  Operators and comparisons choose
-// and call the datatype methods; the mathematical functions compute on
-// doubles.
+// and call the datatype methods (two int! operands are worked out here as
+// the int! methods do); the mathematical functions compute on doubles.
 
 #include "script/lang/zephel.h"
 #include "script/lang/zephel_natives.h"
@@ -17,14 +17,26 @@ static int operate(UThread* ut, const UCell* a1, UCell* res, int op)
     return ut->types[t]->operate(ut, a1, a1 + 1, res, op);
 }
 
-CFUNC(cfunc_add) { return operate(ut, a1, res, UR_OP_ADD); }
-CFUNC(cfunc_sub) { return operate(ut, a1, res, UR_OP_SUB); }
-CFUNC(cfunc_mul) { return operate(ut, a1, res, UR_OP_MUL); }
-CFUNC(cfunc_div) { return operate(ut, a1, res, UR_OP_DIV); }
-CFUNC(cfunc_mod) { return operate(ut, a1, res, UR_OP_MOD); }
-CFUNC(cfunc_and) { return operate(ut, a1, res, UR_OP_AND); }
-CFUNC(cfunc_or)  { return operate(ut, a1, res, UR_OP_OR); }
-CFUNC(cfunc_xor) { return operate(ut, a1, res, UR_OP_XOR); }
+// Two int! operands are worked out without the methods (zephel_intOp).
+static inline bool intOp(int op, const UCell* a1, UCell* res)
+{
+    return ur_is(a1, UT_INT) && ur_is(a1 + 1, UT_INT) &&
+           zephel_intOp(op, ur_int(a1), ur_int(a1 + 1), res);
+}
+
+static int arith(UThread* ut, const UCell* a1, UCell* res, int intOpCode, int op)
+{
+    return intOp(intOpCode, a1, res) ? 1 : operate(ut, a1, res, op);
+}
+
+CFUNC(cfunc_add) { return arith(ut, a1, res, ZEPHEL_INT_ADD, UR_OP_ADD); }
+CFUNC(cfunc_sub) { return arith(ut, a1, res, ZEPHEL_INT_SUB, UR_OP_SUB); }
+CFUNC(cfunc_mul) { return arith(ut, a1, res, ZEPHEL_INT_MUL, UR_OP_MUL); }
+CFUNC(cfunc_div) { return arith(ut, a1, res, ZEPHEL_INT_DIV, UR_OP_DIV); }
+CFUNC(cfunc_mod) { return arith(ut, a1, res, ZEPHEL_INT_MOD, UR_OP_MOD); }
+CFUNC(cfunc_and) { return arith(ut, a1, res, ZEPHEL_INT_AND, UR_OP_AND); }
+CFUNC(cfunc_or)  { return arith(ut, a1, res, ZEPHEL_INT_OR, UR_OP_OR); }
+CFUNC(cfunc_xor) { return arith(ut, a1, res, ZEPHEL_INT_XOR, UR_OP_XOR); }
 
 //----------------------------------------------------------------------------
 // Comparisons
@@ -36,13 +48,27 @@ static int setLogic(UCell* res, bool value)
     return 1;
 }
 
+static int compareOp(UThread* ut, const UCell* a1, UCell* res, int intOpCode)
+{
+    if (intOp(intOpCode, a1, res))
+        return 1;
+    switch (intOpCode) {
+    case ZEPHEL_INT_EQ: return setLogic(res, ur_equal(ut, a1, a1 + 1));
+    case ZEPHEL_INT_NE: return setLogic(res, !ur_equal(ut, a1, a1 + 1));
+    case ZEPHEL_INT_GT: return setLogic(res, ur_compare(ut, a1, a1 + 1) > 0);
+    case ZEPHEL_INT_LT: return setLogic(res, ur_compare(ut, a1, a1 + 1) < 0);
+    case ZEPHEL_INT_GE: return setLogic(res, ur_compare(ut, a1, a1 + 1) >= 0);
+    default:            return setLogic(res, ur_compare(ut, a1, a1 + 1) <= 0);
+    }
+}
+
 CFUNC(cfunc_sameQ)  { return setLogic(res, ur_same(ut, a1, a1 + 1)); }
-CFUNC(cfunc_equalQ) { return setLogic(res, ur_equal(ut, a1, a1 + 1)); }
-CFUNC(cfunc_neQ)    { return setLogic(res, !ur_equal(ut, a1, a1 + 1)); }
-CFUNC(cfunc_gtQ)    { return setLogic(res, ur_compare(ut, a1, a1 + 1) > 0); }
-CFUNC(cfunc_ltQ)    { return setLogic(res, ur_compare(ut, a1, a1 + 1) < 0); }
-CFUNC(cfunc_geQ)    { return setLogic(res, ur_compare(ut, a1, a1 + 1) >= 0); }
-CFUNC(cfunc_leQ)    { return setLogic(res, ur_compare(ut, a1, a1 + 1) <= 0); }
+CFUNC(cfunc_equalQ) { return compareOp(ut, a1, res, ZEPHEL_INT_EQ); }
+CFUNC(cfunc_neQ)    { return compareOp(ut, a1, res, ZEPHEL_INT_NE); }
+CFUNC(cfunc_gtQ)    { return compareOp(ut, a1, res, ZEPHEL_INT_GT); }
+CFUNC(cfunc_ltQ)    { return compareOp(ut, a1, res, ZEPHEL_INT_LT); }
+CFUNC(cfunc_geQ)    { return compareOp(ut, a1, res, ZEPHEL_INT_GE); }
+CFUNC(cfunc_leQ)    { return compareOp(ut, a1, res, ZEPHEL_INT_LE); }
 
 CFUNC(cfunc_zeroQ)
 {

@@ -4,6 +4,11 @@
 
 #include "script/lang/zephel.h"
 
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 CFUNC(cfunc_nop);
 CFUNC(cfunc_quit);
 CFUNC(cfunc_halt);
@@ -156,5 +161,109 @@ CFUNC(cfunc_random);
 // Generated for every datatype: the datatype test and the converter.
 CFUNC(cfunc_datatypeQ);
 CFUNC(cfunc_to_type);
+
+//----------------------------------------------------------------------------
+// The integer work of the arithmetic and comparison natives, which the
+// evaluator also does itself for two int! arguments.
+
+enum ZephelIntOp {
+    ZEPHEL_INT_NONE = 0,
+    ZEPHEL_INT_ADD, ZEPHEL_INT_SUB, ZEPHEL_INT_MUL, ZEPHEL_INT_DIV,
+    ZEPHEL_INT_MOD, ZEPHEL_INT_AND, ZEPHEL_INT_OR, ZEPHEL_INT_XOR,
+    ZEPHEL_INT_LT, ZEPHEL_INT_GT, ZEPHEL_INT_LE, ZEPHEL_INT_GE,
+    ZEPHEL_INT_EQ, ZEPHEL_INT_NE
+};
+
+// *r becomes what the arithmetic native of op (ZEPHEL_INT_ADD to
+// ZEPHEL_INT_XOR) gives for the int!s x and y, as the int! methods work it
+// out (64-bit arithmetic that wraps); false, with *r untouched, for a
+// divisor of 0 or -1, which the methods handle, and for other ops.
+inline bool zephel_intArith(int op, int64_t x, int64_t y, int64_t* r)
+{
+    uint64_t ux = (uint64_t) x, uy = (uint64_t) y;
+    switch (op) {
+    case ZEPHEL_INT_ADD: *r = (int64_t) (ux + uy); return true;
+    case ZEPHEL_INT_SUB: *r = (int64_t) (ux - uy); return true;
+    case ZEPHEL_INT_MUL: *r = (int64_t) (ux * uy); return true;
+    case ZEPHEL_INT_DIV:
+        if (y == 0 || y == -1)
+            return false;
+        *r = x / y;
+        return true;
+    case ZEPHEL_INT_MOD:
+        if (y == 0 || y == -1)
+            return false;
+        *r = x % y;
+        return true;
+    case ZEPHEL_INT_AND: *r = x & y; return true;
+    case ZEPHEL_INT_OR:  *r = x | y; return true;
+    case ZEPHEL_INT_XOR: *r = x ^ y; return true;
+    default:             return false;
+    }
+}
+
+// Results are written whole, in one store, where the cell's layout allows:
+// the next copy of the cell then reads it at once, instead of waiting for
+// several small stores to drain.  The bytes are those that ur_setId and a
+// store of the payload would leave.
+#if defined(__SSE2__) && defined(__BYTE_ORDER__) && \
+    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#define ZEPHEL_WHOLE_CELLS 1
+#endif
+
+// res becomes the int! n (bytes 4 to 7 stay as they were).
+inline void zephel_setIntCell(UCell* res, int64_t n)
+{
+#ifdef ZEPHEL_WHOLE_CELLS
+    uint32_t kept;
+    std::memcpy(&kept, res->bytes + 4, 4);
+    _mm_storeu_si128((__m128i*) res,
+                     _mm_set_epi64x(n, (long long) (UT_INT | (uint64_t) kept << 32)));
+#else
+    ur_setId(res, UT_INT);
+    ur_int(res) = n;
+#endif
+}
+
+// res becomes the logic! v (bytes 4 to 15 stay as they were).
+inline void zephel_setLogicCell(UCell* res, bool v)
+{
+#ifdef ZEPHEL_WHOLE_CELLS
+    uint32_t kept;
+    uint64_t rest;
+    std::memcpy(&kept, res->bytes + 4, 4);
+    std::memcpy(&rest, res->bytes + 8, 8);
+    uint64_t head = UT_LOGIC | (uint64_t) (v ? 1 : 0) << 16 | (uint64_t) kept << 32;
+    _mm_storeu_si128((__m128i*) res, _mm_set_epi64x((long long) rest, (long long) head));
+#else
+    ur_setId(res, UT_LOGIC);
+    ur_logic(res) = v ? 1 : 0;
+#endif
+}
+
+// Sets res to what the native of op gives for the int!s x and y (an int!
+// or, for the comparisons, a logic!); false, with res untouched, where
+// zephel_intArith is.
+inline bool zephel_intOp(int op, int64_t x, int64_t y, UCell* res)
+{
+    bool v;
+    switch (op) {
+    case ZEPHEL_INT_LT: v = x < y; break;
+    case ZEPHEL_INT_GT: v = x > y; break;
+    case ZEPHEL_INT_LE: v = x <= y; break;
+    case ZEPHEL_INT_GE: v = x >= y; break;
+    case ZEPHEL_INT_EQ: v = x == y; break;
+    case ZEPHEL_INT_NE: v = x != y; break;
+    default: {
+        int64_t n;
+        if (!zephel_intArith(op, x, y, &n))
+            return false;
+        zephel_setIntCell(res, n);
+        return true;
+    }
+    }
+    zephel_setLogicCell(res, v);
+    return true;
+}
 
 #endif

@@ -91,6 +91,29 @@ TEST(Lzw, BrokenChainsAreRefused)
     EXPECT_EQ(kRefused, decode(packCodes12({0x451, 0x999})));
 }
 
+TEST(Lzw, BlocksWithAndWithoutAByteFirstFollowEachOther)
+{
+    // Block one starts with 0x451 (its pairs have an undefined prefix), block
+    // two with a byte; 0x472 is (0x43, 0x42) of block two: "BC".
+    std::vector<int> codes = {0x451};
+    codes.resize(1 + LZW_BLOCK_CODES, 0x41);
+    for (int c : {0x42, 0x43, 0x472, 0x41})
+        codes.push_back(c);
+    Bytes expected = {0x51};
+    expected.resize(1 + LZW_BLOCK_CODES, 0x41);
+    for (int b : {0x42, 0x43, 0x42, 0x43, 0x41})
+        expected.push_back(uint8_t(b));
+    Bytes packed = packCodes12(codes);
+    EXPECT_EQ(expected, decode(packed));
+    Bytes viaCallback(expected.size());
+    EXPECT_EQ(int(expected.size()), generalizedDecompress(outputRoot, packed.data(),
+                                                          viaCallback.data(),
+                                                          long(packed.size())));
+    EXPECT_EQ(expected, viaCallback);
+    EXPECT_EQ(int(expected.size()),
+              lzwGetDecompressedSize(packed.data(), long(packed.size())));
+}
+
 TEST(Lzw, EntryPointsAgree)
 {
     Bytes data = text("TOBEORNOTTOBEORTOBEORNOT#TOBEORNOTTOBEORTOBEORNOT");

@@ -106,6 +106,13 @@ TEST(VzLzw, ResetMidStreamStartsOver)
     EXPECT_EQ(1, decode(packCodesLsb(stale), 16).code);
 }
 
+TEST(VzLzw, StreamWithoutALeadingReset)
+{
+    // The previous code starts as 0, so the first entry is "\0A".
+    Codes c = {{'A', 9}, {0x102, 9}, {RESET_CODE, 9}, {'B', 9}, {0x102, 9}, {END_CODE, 9}};
+    EXPECT_EQ(Bytes({'A', 0, 'A', 'B', 'B', 'B'}), decodeOk(packCodesLsb(c), 6));
+}
+
 TEST(VzLzw, EndRightAfterTheFirstByte)
 {
     EXPECT_EQ(Bytes({'Z'}),

@@ -434,6 +434,38 @@ TEST_F(ScriptCore, StoreGrowsByRequestPlusExtra)
     EXPECT_EQ(ut->freeCount, 64);
     (void) types;
 }
+
+TEST_F(ScriptCore, LargeLiveStoreGrowsByHalf)
+{
+    std::vector<uint8_t> blockTypes(1000, UT_BLOCK);
+    std::vector<UIndex> ids(1000);
+    std::vector<int> holds;
+    auto reserveHeld = [&](int n) {
+        ur_generate(ut, n, ids.data(), blockTypes.data());
+        for (int i = 0; i < n; ++i)
+            holds.push_back(ur_holdBuffer(ut, ids[i]));
+    };
+    reserveHeld(1000);
+    reserveHeld(ut->freeCount);
+    ASSERT_EQ(ut->freeCount, 0);
+
+    // A collection that frees nothing grows the store by half.
+    int32_t before = ut->store.used;
+    reserveHeld(1);
+    EXPECT_EQ(ids[0], before);
+    EXPECT_EQ(ut->store.used, before + before / 2);
+    EXPECT_EQ(ut->freeCount, before / 2 - 1);
+
+    // One that frees more than the request and its extra, but less than a
+    // quarter of the store, grows it as well.
+    reserveHeld(ut->freeCount);
+    for (int i = 0; i < 100; ++i)
+        ur_releaseBuffer(ut, holds[i]);
+    before = ut->store.used;
+    reserveHeld(1);
+    EXPECT_EQ(ut->store.used, before + before / 2);
+    EXPECT_EQ(ut->freeCount, 100 + before / 2 - 1);
+}
 #endif
 
 TEST_F(ScriptCore, GenerateInitialisesByDatatype)

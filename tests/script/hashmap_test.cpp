@@ -4,6 +4,7 @@
 #include "script/core/ur_hashmap.h"
 
 #include <map>
+#include <set>
 
 class HashMaps : public Values {
 protected:
@@ -335,6 +336,27 @@ TEST_F(HashMaps, ManyKeysGrowTheTable)
     for (int n = 0; n < 2000; ++n)
         ASSERT_EQ(get(m, i(n * 7919)), std::to_string(n));
     EXPECT_LE(table(m)->used, 8192);
+}
+
+TEST_F(HashMaps, NumberKeysSpreadOverTheTable)
+{
+    // Consecutive numbers are filed under different hashes, in a table no
+    // larger than one bucket a key.
+    const int n = 20000;
+    UCell* m = map({});
+    for (int k = 1; k <= n; ++k) {
+        StackLevel level(ut);
+        ASSERT_TRUE(hashmap_insert(ut, m, keep(i(k)), keep(i(k))));
+    }
+    std::set<uint32_t> hashes;
+    const UDataBuffer* t = table(m);
+    for (int32_t s = 0; s < 2 * t->used; ++s)
+        if (ur_mapSlots(t)[s].hash)
+            hashes.insert(ur_mapSlots(t)[s].hash);
+    EXPECT_EQ((int) hashes.size(), n);
+    EXPECT_LE(t->used, 32768);
+    for (int k = 1; k <= n; k += 97)
+        ASSERT_EQ(get(m, i(k)), std::to_string(k));
 }
 
 TEST_F(HashMaps, ClearAndSharedMaps)

@@ -102,6 +102,20 @@ TEST_F(Zephel, TracesNameEveryLevelInnermostFirst)
               "Script Error: Unset word 'missing-word\nTrace:\n -> missing-word");
 }
 
+TEST_F(Zephel, TraceOfABlockDestroyedWhileItRanIsAnEmptyLine)
+{
+    // f's body loses its last holder and the collector frees it before the
+    // error; the trace keeps its line for that level, with nothing on it.
+    ASSERT_EQ(zephel_evalUtf8(ut, "f: does [f: none recycle add 1 \"a\"] f",
+                              -1),
+              nullptr);
+    const UCell* err = ut->stack.ptr.cell;
+    ASSERT_TRUE(ur_is(err, UT_ERROR));
+    EXPECT_EQ(textOf(err, false),
+              "Script Error: add operator is unset for types int! string!\n"
+              "Trace:\n -> \n -> f: does [f: none recycle add 1 \"a\"] f");
+}
+
 //----------------------------------------------------------------------------
 // Natives of the host
 

@@ -1,0 +1,1 @@
+n: 0 i: 0 while [lt? i 10] [i: add i 1 n: add n mod i 7] n

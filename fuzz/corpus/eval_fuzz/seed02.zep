@@ -1,0 +1,1 @@
+s: 0 loop [i 1 10] [s: add s mul i i] s

@@ -1,0 +1,1 @@
+b: [x: add x 1 poke b 3 'mul] x: 2 loop 3 [do b] reduce [x b]

@@ -1,0 +1,1 @@
+b: [add 5 3] r: [] loop 2 [append r do b] add: :sub append r do b r

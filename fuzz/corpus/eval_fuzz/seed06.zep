@@ -1,0 +1,1 @@
+r: [] loop 4 [append r mul 2 3 mul: :add] r

@@ -1,0 +1,1 @@
+x: 1 loop 5 [x: mul x 2.5] x

@@ -1,0 +1,1 @@
+r: [] loop [i -2 2] [append r try [div 7 i] append r try [mod 7 i]] r

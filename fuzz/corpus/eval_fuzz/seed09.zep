@@ -1,0 +1,1 @@
+f: func [n] [add 1 f add n 1] f 1

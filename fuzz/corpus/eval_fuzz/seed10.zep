@@ -1,0 +1,1 @@
+x: 0 f: does [((x: add x 1)) (f)] try [f] x

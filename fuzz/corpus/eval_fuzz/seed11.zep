@@ -1,0 +1,1 @@
+a: b: 0 loop 3 [a: b: add a 1] reduce [a b]

@@ -1,0 +1,1 @@
+b: [a: add 1 2 3] r: [] loop 2 [append r try [do slice b 2]] r

@@ -1,0 +1,1 @@
+c: context [x: 0] b: [x: add 1 2] loop 2 [do b] bind b c do b reduce [x c/x]

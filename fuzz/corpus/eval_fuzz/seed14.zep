@@ -1,0 +1,1 @@
+x: 1 r: [] loop 4 [append r add x 1 x: either lt? x 3 [add x 1] ["t"]] r

@@ -1,0 +1,1 @@
+b: [sub 9 x] x: 1 r: [] loop 4 [append r do b clear b append b [mul x 7]] r

@@ -1,0 +1,1 @@
+sq: func [x | y] [y: mul x x y] s: 0 loop [i 1 20] [s: add s sq i] s

@@ -1,0 +1,1 @@
+b: [] loop [i 1 12] [append b reduce [lt? i 6 equal? i 6 and i 5 xor i 5]] b

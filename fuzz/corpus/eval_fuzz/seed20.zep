@@ -1,0 +1,1 @@
+e: [lt? 1] loop 2 [try e] do e

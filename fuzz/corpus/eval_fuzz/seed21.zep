@@ -1,0 +1,1 @@
+p: func [a /o b] [either o [add a b] [sub a 1]] reduce [p 5 p/o 5 6]

@@ -1,0 +1,1 @@
+m: make hash-map! 0 loop [i 1 10] [poke m i mul i 3] s: 0 loop [i 1 10] [s: add s pick m i] s

@@ -1,0 +1,1 @@
+t: make string! 0 loop [i 1 10] [append t to-text mod i 10] t

@@ -1,0 +1,1 @@
+k: func [n] [[add n 1]] b: k 1 try [do b]

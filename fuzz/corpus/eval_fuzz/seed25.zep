@@ -1,0 +1,1 @@
+b: [x: add x 2] x: 0 loop 4 [do b insert b [x: mul x 3]] reduce [x size? b]

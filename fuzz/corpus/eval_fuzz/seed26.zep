@@ -1,0 +1,1 @@
+while [true] [print "on"] print "off"

@@ -1,0 +1,1 @@
+forever [x: add x 1 if gt? x 5 [break]] x

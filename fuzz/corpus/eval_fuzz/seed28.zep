@@ -1,0 +1,1 @@
+print [1 add 2 3] prin "a" probe [b]

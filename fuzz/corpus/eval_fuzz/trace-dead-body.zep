@@ -1,0 +1,1 @@
+x:f: does [x: 0 f: doeS [x:  0f: s [(:x( add x  1)) (f)]  dy((x: add x 1)) (f)]  dy? [f] f] x

@@ -1,0 +1,269 @@
+// Evaluates arbitrary script text twice, in an environment that compiles
+// every block it walks and in one that compiles none, and checks that both
+// give the same result or error (with its trace) and print the same.
+//
+// Both environments run the same replacements of the natives that could
+// run without end, wait, start threads, reach the file system or the clock:
+// while, forever and loop stop after a few passes, the series loops and the
+// others throw, and every file access is refused.  try and catch throw
+// once called kCatches times in a run: a body that calls itself under try
+// and again after it takes time exponential in the nesting limit.
+
+#include "fuzz/script/fuzz_env.h"
+#include "script/lang/zephel.h"
+#include "script/lang/zephel_natives.h"
+#include "script/core/ur_string.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+const int kPasses = 12;
+const int kCatches = 64;
+
+struct Side {
+    UThread* ut = nullptr;
+    std::string printed;
+    int catches = 0;        // calls of try and catch in this run
+};
+
+Side sides[2];
+Side* current;
+
+int denyAccess(UThread*, const char*)
+{
+    return ZEPHEL_ACCESS_DENY;
+}
+
+CFUNC(refuse)
+{
+    return ur_error(ut, UR_ERR_SCRIPT, "not here");
+}
+
+// print and prin: the value's text into the side's output.
+void printTo(UThread* ut, const UCell* val, bool line)
+{
+    UDataBuffer str;
+    ur_strInit(&str, UR_ENC_UTF8, 0);
+    if (ur_is(val, UT_BLOCK)) {
+        // The reduced block lives in a stack cell, where the collector
+        // sees it.
+        UCell blk = *val;
+        int32_t slot = ut->stack.used;
+        UCell* tmp = ur_push(ut, UT_NONE);
+        if (zephel_reduceBlock(ut, &blk, tmp))
+            ur_toText(ut, ut->stack.ptr.cell + slot, &str);
+        ut->stack.used = slot;
+    } else {
+        ur_toText(ut, val, &str);
+    }
+    current->printed.append(str.ptr.v ? str.ptr.c : "", (size_t) str.used);
+    if (line)
+        current->printed += '\n';
+    ur_arrFree(&str);
+}
+
+CFUNC(printLine)
+{
+    printTo(ut, a1, true);
+    ur_setId(res, UT_UNSET);
+    return ur_checkMemory(ut);
+}
+
+CFUNC(printText)
+{
+    printTo(ut, a1, false);
+    ur_setId(res, UT_UNSET);
+    return ur_checkMemory(ut);
+}
+
+// One pass of a body: 1 to go on, 2 after break, 0 after a throw.
+int pass(UThread* ut, const UCell* body, UCell* res)
+{
+    if (zephel_doBlock(ut, body, res))
+        return 1;
+    if (zephel_catchWord(ut, UR_ATOM_BREAK))
+        return 2;
+    return zephel_catchWord(ut, UR_ATOM_CONTINUE) ? 1 : 0;
+}
+
+// while exp block! body block!
+CFUNC(fewWhile)
+{
+    UCell cond = a1[0];
+    UCell body = a1[1];
+    for (int i = 0; i < kPasses; ++i) {
+        if (!zephel_doBlock(ut, &cond, res))
+            return 0;
+        if (!ur_true(res))
+            return 1;
+        int p = pass(ut, &body, res);
+        if (p != 1)
+            return p ? 1 : 0;
+    }
+    return 1;
+}
+
+// forever body block!
+CFUNC(fewForever)
+{
+    UCell body = a1[0];
+    for (int i = 0; i < kPasses; ++i) {
+        int p = pass(ut, &body, res);
+        if (p != 1)
+            return p ? 1 : 0;
+    }
+    return 1;
+}
+
+// loop n int!/block! body block!: a count above kPasses is cut to it; a
+// range block counts as kPasses passes of its word, from its first number.
+CFUNC(fewLoop)
+{
+    UCell body = a1[1];
+    if (ur_is(a1, UT_INT)) {
+        int64_t n = ur_int(a1);
+        for (int64_t i = 0; i < n && i < kPasses; ++i) {
+            int p = pass(ut, &body, res);
+            if (p != 1)
+                return p ? 1 : 0;
+        }
+        return 1;
+    }
+    UBlockIt bi;
+    ur_blockIt(ut, &bi, a1);
+    UCell word;
+    ur_setId(&word, UT_UNSET);
+    int64_t start = 1;
+    bool number = false;
+    for (; bi.it != bi.end; ++bi.it) {
+        if (ur_is(bi.it, UT_WORD))
+            word = *bi.it;
+        else if (ur_is(bi.it, UT_INT) && !number) {
+            start = ur_int(bi.it);
+            number = true;
+        }
+    }
+    int32_t slot = ut->stack.used;
+    ur_pushCell(ut, &word);
+    int ok = 1;
+    for (int i = 0; ok && i < kPasses; ++i) {
+        if (ur_is(&word, UT_WORD)) {
+            UCell* cell = ur_wordCellM(ut, ut->stack.ptr.cell + slot);
+            if (!cell) {
+                ok = 0;
+                break;
+            }
+            ur_setId(cell, UT_INT);
+            ur_int(cell) = start + i;
+        }
+        int p = pass(ut, &body, res);
+        if (p != 1) {
+            ok = p ? 1 : 0;
+            break;
+        }
+    }
+    ut->stack.used = slot;
+    return ok;
+}
+
+// try and catch, until called kCatches times in the run.
+CFUNC(fewTry)
+{
+    if (++current->catches > kCatches)
+        return ur_error(ut, UR_ERR_SCRIPT, "not here");
+    return cfunc_try(ut, a1, res);
+}
+
+CFUNC(fewCatch)
+{
+    if (++current->catches > kCatches)
+        return ur_error(ut, UR_ERR_SCRIPT, "not here");
+    return cfunc_catch(ut, a1, res);
+}
+
+CFUNC(fixedNow)
+{
+    ur_setId(res, UT_INT);
+    ur_int(res) = 0;
+    return 1;
+}
+
+void makeSide(Side& s)
+{
+    fuzzZephelEnv(&s.ut);
+    zephel_setAccessFunc(s.ut, denyAccess);
+    zephel_randomSeed(s.ut, 1);
+    static const char* const refused[] = {
+        "foreach", "remove-each", "forall", "map", "wait", "sleep", "thread",
+        "cpu-cycles", "change-dir", "current-dir", "getenv", "setenv",
+    };
+    for (const char* name : refused)
+        zephel_overrideCFunc(s.ut, name, refuse);
+    zephel_overrideCFunc(s.ut, "while", fewWhile);
+    zephel_overrideCFunc(s.ut, "forever", fewForever);
+    zephel_overrideCFunc(s.ut, "loop", fewLoop);
+    zephel_overrideCFunc(s.ut, "try", fewTry);
+    zephel_overrideCFunc(s.ut, "catch", fewCatch);
+    zephel_overrideCFunc(s.ut, "print", printLine);
+    zephel_overrideCFunc(s.ut, "prin", printText);
+    zephel_overrideCFunc(s.ut, "probe", printLine);
+    zephel_overrideCFunc(s.ut, "now", fixedNow);
+    s.printed.clear();
+}
+
+// What an evaluation gave: the molded result, or the thrown value's text.
+std::string run(Side& s, const uint8_t* data, size_t size, int compileAfter)
+{
+    current = &s;
+    s.printed.clear();
+    s.catches = 0;
+    ZT(s.ut)->compileAfter = compileAfter;
+    zephel_reset(s.ut);
+    UCell* res = zephel_evalUtf8(s.ut, (const char*) data, (int) size);
+    UDataBuffer str;
+    ur_strInit(&str, UR_ENC_UTF8, 0);
+    std::string out;
+    if (res) {
+        ur_toStr(s.ut, res, &str, 0);
+        out = "= ";
+    } else {
+        const UCell* thrown = s.ut->stack.ptr.cell;
+        if (ur_is(thrown, UT_ERROR))
+            ur_toText(s.ut, thrown, &str);
+        else
+            ur_toStr(s.ut, thrown, &str, 0);
+        out = "! ";
+    }
+    out.append(str.ptr.v ? str.ptr.c : "", (size_t) str.used);
+    ur_arrFree(&str);
+    out += "\n";
+    out += s.printed;
+    zephel_reset(s.ut);
+    return out;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > 4096)
+        return 0;
+    // Both sides start alike: made together, anew together.
+    if (!sides[0].ut || fuzzAtomsNearlyFull(sides[0].ut) ||
+        fuzzAtomsNearlyFull(sides[1].ut))
+        for (Side& s : sides)
+            makeSide(s);
+    std::string plain = run(sides[0], data, size, -1);
+    std::string compiled = run(sides[1], data, size, 0);
+    if (plain != compiled) {
+        std::fprintf(stderr, "plain:\n%s\ncompiled:\n%s\n", plain.c_str(),
+                     compiled.c_str());
+        std::abort();
+    }
+    ur_recycle(sides[0].ut);
+    ur_recycle(sides[1].ut);
+    return 0;
+}

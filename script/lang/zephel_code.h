@@ -1,0 +1,130 @@
+// The compiled form of blocks: what the evaluator keeps of a block that it
+// walks again and again (function bodies, loop bodies).
+//
+// A block's compiled form holds the integer expressions found in it: calls
+// of the built-in arithmetic and comparison natives whose arguments are
+// int! values, words or calls of the arithmetic ones in turn, each with the
+// run of set-words before it.  The evaluator works one out without pushing
+// its arguments or calling the natives when, at that moment, its cells play
+// the parts they were compiled for, its natives are still what their words
+// hold and every value is an int!; otherwise it evaluates the expression
+// the usual way from its first cell, having changed nothing.  So a block or
+// a word that changes makes the compiled form cost time, never a different
+// result, and no change needs telling.
+//
+// The forms live in a cache of the thread, by block buffer id.  A block is
+// compiled the second time a walk begins on it; a form whose expressions
+// keep failing their check is dropped and compiled afresh later, and the
+// collector drops those of the blocks it destroys and those that call the
+// natives whose programs it destroys (a walk still using one keeps it,
+// unused, until it ends).
+#ifndef ZEPHEL_CODE_H
+#define ZEPHEL_CODE_H
+
+#include "script/lang/zephel.h"
+
+#include <vector>
+
+// The steps that work out an integer expression, one a cell, taken in
+// postfix order (arguments before their call) on a stack of int64 values.
+// Each step reads its cell as the usual evaluation would, and first checks
+// that the cell still plays the part it was compiled for: an int! value, a
+// word (whose value must be an int!), or a word that holds the integer
+// native it held then.  Cells that play the same parts make up an
+// expression of the same shape, so no copy of the cells is kept.
+enum ZephelIntStepKind {
+    ZINT_CONST = 0,     // an int! value
+    ZINT_WORD,          // a word of kind 1 or 2, or a function's argument
+    ZINT_OP             // a call of an integer native on the top two values
+};
+
+struct ZephelIntStep {
+    uint8_t kind;       // ZephelIntStepKind
+    uint8_t op;         // of ZINT_OP: the ZephelIntOp
+    uint16_t callee;    // of ZINT_OP: its native's cell in ZephelCode::callees
+    int32_t at;         // its cell: offset from the expression's first
+};
+
+// The deepest stack of values an integer expression may need.
+#define ZEPHEL_INT_STACK 16
+
+// An integer expression, after a run of set-words (of kind 1) that take
+// its value.
+struct ZephelIntExpr {
+    int32_t at;         // offset of its first cell in the block
+    int32_t span;       // its cells
+    int32_t sets;       // the set-words among them, first
+    int32_t steps;      // index of its first step in ZephelCode::steps
+    int32_t count;      // its steps; the last is its call
+    int32_t pushes;     // the most cells the usual evaluation pushes for it
+    int32_t nest;       // the deepest nesting of calls in it
+};
+
+struct ZephelCode {
+    UIndex blkN;
+    int32_t count;                  // cells of the block when compiled
+    std::vector<int32_t> exprAt;    // per cell: the expression there, or -1
+    std::vector<ZephelIntExpr> exprs;
+    std::vector<ZephelIntStep> steps;
+    std::vector<UCell> callees;     // the native cells they call
+    int32_t users = 0;              // walks using it now
+    int32_t misses = 0;             // checks failed since compiled
+    // Out of the cache and no longer used: freed by its last user.  A form
+    // is detached when its block changed or died, or when the program of a
+    // native it calls died (its buffer id may then name another program).
+    bool detached = false;
+};
+
+// A thread's forms by block buffer id, with the walks begun on blocks not
+// compiled yet.
+struct ZephelCodeCache {
+    struct Entry {
+        ZephelCode* code = nullptr;
+        uint32_t hits = 0;      // walks begun while it had no form
+        bool none = false;      // compiled and found nothing to keep
+    };
+    std::vector<Entry> own;     // by id in the thread's store
+    std::vector<Entry> shared;  // by -id in the shared store
+};
+
+ZephelCode* zephel_codeBeginSlow(UThread*, UIndex blkN, const UCell* cells,
+                                 int32_t used);
+
+// The compiled form for a walk beginning on block blkN (cells the block's
+// cells, used its used count), counted as one more user; null when there
+// is none (yet).
+inline ZephelCode* zephel_codeBegin(UThread* ut, UIndex blkN,
+                                    const UCell* cells, int32_t used)
+{
+    ZephelCodeCache* cc = ZT(ut)->codes;
+    if (cc) {
+        std::vector<ZephelCodeCache::Entry>& v = (blkN >= 0) ? cc->own : cc->shared;
+        size_t i = (blkN >= 0) ? (size_t) blkN : (size_t) -(int64_t) blkN;
+        if (i < v.size()) {
+            ZephelCodeCache::Entry& e = v[i];
+            if (e.code) {
+                ++e.code->users;
+                return e.code;
+            }
+            if (e.none)
+                return nullptr;
+        }
+    }
+    return zephel_codeBeginSlow(ut, blkN, cells, used);
+}
+
+// Ends a walk's use of a form.
+inline void zephel_codeEnd(UThread*, ZephelCode* code)
+{
+    if (--code->users == 0 && code->detached)
+        delete code;
+}
+// Notes a failed check; a form that fails too often is dropped.
+void zephel_codeMiss(UThread*, ZephelCode*);
+// Drops the forms of the blocks, and those that call the natives whose
+// programs, the collector is about to destroy (called after marking).
+void zephel_codeDropUnmarked(UThread*);
+// Drops every form (the thread's store is frozen or freed).
+void zephel_codeDropAll(UThread*);
+
+#endif

@@ -1,0 +1,299 @@
+// The compiled form of blocks (zephel_code.h): the cache of a thread's
+// forms and the compiler that finds a block's integer expressions.
+//
+// Index:
+//   Integer natives
+//   Compiler
+//   Cache
+
+#include "script/lang/zephel_code.h"
+#include "script/lang/zephel_argprog.h"
+#include "script/lang/zephel_natives.h"
+
+#include <cstring>
+
+//----------------------------------------------------------------------------
+// Integer natives
+
+namespace {
+
+struct IntNative {
+    UNativeFunc func;
+    uint8_t op;         // ZephelIntOp
+};
+
+const IntNative intNatives[] = {
+    {cfunc_add, ZEPHEL_INT_ADD}, {cfunc_sub, ZEPHEL_INT_SUB},
+    {cfunc_mul, ZEPHEL_INT_MUL}, {cfunc_div, ZEPHEL_INT_DIV},
+    {cfunc_mod, ZEPHEL_INT_MOD}, {cfunc_and, ZEPHEL_INT_AND},
+    {cfunc_or, ZEPHEL_INT_OR}, {cfunc_xor, ZEPHEL_INT_XOR},
+    {cfunc_ltQ, ZEPHEL_INT_LT}, {cfunc_gtQ, ZEPHEL_INT_GT},
+    {cfunc_leQ, ZEPHEL_INT_LE}, {cfunc_geQ, ZEPHEL_INT_GE},
+    {cfunc_equalQ, ZEPHEL_INT_EQ}, {cfunc_neQ, ZEPHEL_INT_NE},
+};
+
+} // namespace
+
+// The program every integer native has: header (main ops at 4, no
+// options), two evaluated arguments, end.
+static const uint8_t intProgram[8] = {4, 0, 0, 0, OP_EVAL, OP_EVAL, OP_END, OP_END};
+
+// The buffer of id n when it is a live one of the thread's store or of
+// the shared store, else null.
+static const UDataBuffer* liveBuffer(UThread* ut, UIndex n)
+{
+    if (n >= 0 ? n >= ut->store.used : -n >= ut->env->sharedStore.used)
+        return nullptr;
+    const UDataBuffer* buf = ur_bufferEnv(ut, n);
+    return (buf->type && buf->ptr.v) ? buf : nullptr;
+}
+
+// The ZephelIntOp of a native cell, or 0: its C function must be one of
+// the integer natives and its program the one of their specs ("name a b").
+static int intOpOf(UThread* ut, const UCell* cell)
+{
+    const UCellFunc* fn = zephel_cfunc(cell);
+    const IntNative* found = nullptr;
+    for (const IntNative& n : intNatives)
+        if (n.func == fn->func)
+            found = &n;
+    if (!found)
+        return 0;
+    const UDataBuffer* bin = liveBuffer(ut, fn->argProgBin);
+    if (!bin || bin->type != UT_BINARY || bin->used < fn->argProgOffset + 8)
+        return 0;
+    return std::memcmp(bin->ptr.b + fn->argProgOffset, intProgram, 8) ? 0 : found->op;
+}
+
+//----------------------------------------------------------------------------
+// Compiler
+
+namespace {
+
+struct IntParser {
+    UThread* ut;
+    ZephelCode* code;
+    const UCell* cells;
+    int32_t count;
+    int32_t first;                      // the expression's first cell
+    std::vector<ZephelIntStep> steps;
+    int32_t pushes = 0;
+    int32_t nest = 0;
+    int32_t values = 0;                 // on the stack now
+    int32_t deepest = 0;
+
+    // The value a word of kind 1 or 2 holds now, or null.
+    const UCell* valueOf(const UCell* w)
+    {
+        const UDataBuffer* ctx = liveBuffer(ut, w->word.ctx);
+        if (!ctx || ctx->type != UT_CONTEXT || w->word.index >= ctx->used)
+            return nullptr;
+        return ctx->ptr.cell + w->word.index;
+    }
+
+    void push(ZephelIntStep s)
+    {
+        steps.push_back(s);
+        if (s.kind == ZINT_OP) {
+            --values;
+        } else if (++values > deepest) {
+            deepest = values;
+        }
+    }
+
+    // The expression at p, met having pushed cells and nested calls deep in
+    // the usual evaluation; the offset after it, or -1.  Only a call may
+    // stand at the top, and only an arithmetic one below it.
+    int32_t parse(int32_t p, int32_t pushed, int32_t nested, bool top)
+    {
+        if (p >= count)
+            return -1;
+        const UCell* c = cells + p;
+        ZephelIntStep step{ZINT_CONST, 0, 0, p - first};
+        if (ur_is(c, UT_INT) && !top) {
+            push(step);
+            return p + 1;
+        }
+        if (!ur_is(c, UT_WORD))
+            return -1;
+        int kind = c->word.binding;
+        step.kind = ZINT_WORD;
+        if (kind == ZEPHEL_BIND_ARG && !top) {
+            push(step);
+            return p + 1;
+        }
+        if (kind != UR_BIND_THREAD && kind != UR_BIND_ENV)
+            return -1;
+        const UCell* val = valueOf(c);
+        if (!val)
+            return -1;
+        if (ur_is(val, UT_CFUNC)) {
+            int op = intOpOf(ut, val);
+            if (!op || (!top && op > ZEPHEL_INT_XOR) ||
+                code->callees.size() >= 0xFFFF)
+                return -1;
+            step.kind = ZINT_OP;
+            step.op = (uint8_t) op;
+            step.callee = (uint16_t) code->callees.size();
+            code->callees.push_back(*val);
+            // The usual way pushes the two arguments and counts one level.
+            if (pushed + 2 > pushes)
+                pushes = pushed + 2;
+            if (nested + 1 > nest)
+                nest = nested + 1;
+            int32_t q = parse(p + 1, pushed + 1, nested + 1, false);
+            if (q >= 0)
+                q = parse(q, pushed + 2, nested + 1, false);
+            if (q >= 0)
+                push(step);
+            return q;
+        }
+        int t = ur_type(val);
+        if (top || t == UT_FUNC || t == UT_CFUNC || t == UT_UNSET)
+            return -1;
+        push(step);
+        return p + 1;
+    }
+};
+
+} // namespace
+
+// The block's integer expressions; null when it has none.
+static ZephelCode* compile(UThread* ut, UIndex blkN, const UCell* cells,
+                           int32_t used)
+{
+    ZephelCode* code = new ZephelCode;
+    code->blkN = blkN;
+    code->count = used;
+    code->exprAt.assign((size_t) used, -1);
+    for (int32_t p = 0; p < used; ++p) {
+        // A run of set-words of kind 1, then the expression.
+        int32_t q = p;
+        while (q < used && ur_is(cells + q, UT_SETWORD) &&
+               cells[q].word.binding == UR_BIND_THREAD)
+            ++q;
+        if (q < used && (ur_is(cells + q, UT_SETPATH) || ur_is(cells + q, UT_SETWORD)))
+            continue;       // the usual way for other set-words and set-paths
+        IntParser ip{ut, code, cells, used, p, {}};
+        size_t callees = code->callees.size();
+        int32_t end = ip.parse(q, 0, 0, true);
+        if (end < 0 || ip.deepest > ZEPHEL_INT_STACK) {
+            code->callees.resize(callees);
+            continue;
+        }
+        code->exprAt[p] = (int32_t) code->exprs.size();
+        code->exprs.push_back({p, end - p, q - p, (int32_t) code->steps.size(),
+                               (int32_t) ip.steps.size(), ip.pushes, ip.nest});
+        code->steps.insert(code->steps.end(), ip.steps.begin(), ip.steps.end());
+    }
+    if (code->exprs.empty()) {
+        delete code;
+        return nullptr;
+    }
+    return code;
+}
+
+//----------------------------------------------------------------------------
+// Cache
+
+// Failed checks after which a form is dropped.
+static const int32_t missLimit = 16;
+
+static ZephelCodeCache::Entry* entryOf(ZephelCodeCache* cc, UIndex blkN)
+{
+    std::vector<ZephelCodeCache::Entry>& v = (blkN >= 0) ? cc->own : cc->shared;
+    size_t i = (blkN >= 0) ? (size_t) blkN : (size_t) -(int64_t) blkN;
+    if (i >= v.size())
+        v.resize(i + 1 + i / 2);
+    return &v[i];
+}
+
+// Takes a form out of the cache; it is freed once unused.
+static void detach(ZephelCode* code)
+{
+    code->detached = true;
+    if (!code->users)
+        delete code;
+}
+
+static void resetEntry(ZephelCodeCache::Entry& e)
+{
+    if (e.code)
+        detach(e.code);
+    e = ZephelCodeCache::Entry();
+}
+
+ZephelCode* zephel_codeBeginSlow(UThread* ut, UIndex blkN, const UCell* cells,
+                                 int32_t used)
+{
+    ZephelCodeCache*& cc = ZT(ut)->codes;
+    if (!cc)
+        cc = new ZephelCodeCache;
+    ZephelCodeCache::Entry* e = entryOf(cc, blkN);
+    if (!e->code) {
+        // The first walks only count.
+        int32_t after = ZT(ut)->compileAfter;
+        if (e->none || after < 0 || (int32_t) ++e->hits <= after || !used)
+            return nullptr;
+        e->code = compile(ut, blkN, cells, used);
+        if (!e->code) {
+            e->none = true;
+            return nullptr;
+        }
+    }
+    ++e->code->users;
+    return e->code;
+}
+
+void zephel_codeMiss(UThread* ut, ZephelCode* code)
+{
+    if (++code->misses < missLimit || code->detached || !ZT(ut)->codes)
+        return;
+    // The block changed: compile it afresh when it is walked again.
+    ZephelCodeCache::Entry* e = entryOf(ZT(ut)->codes, code->blkN);
+    if (e->code == code)
+        resetEntry(*e);
+}
+
+// Whether a native the form calls has its program in a buffer that the
+// collector is about to destroy.
+static bool calleeDies(UThread* ut, const ZephelCode* code)
+{
+    for (const UCell& c : code->callees) {
+        UIndex bin = zephel_cfunc(&c)->argProgBin;
+        if (bin >= 0 && (bin >= ut->store.used || !ur_isMarked(ut, bin)))
+            return true;
+    }
+    return false;
+}
+
+void zephel_codeDropUnmarked(UThread* ut)
+{
+    ZephelCodeCache* cc = ZT(ut)->codes;
+    if (!cc)
+        return;
+    int32_t limit = ut->store.used;
+    for (size_t i = 0; i < cc->own.size(); ++i) {
+        ZephelCodeCache::Entry& e = cc->own[i];
+        if ((e.code || e.hits || e.none) &&
+            ((int32_t) i >= limit || !ur_isMarked(ut, (UIndex) i) ||
+             (e.code && calleeDies(ut, e.code))))
+            resetEntry(e);
+    }
+    for (ZephelCodeCache::Entry& e : cc->shared)
+        if (e.code && calleeDies(ut, e.code))
+            resetEntry(e);
+}
+
+void zephel_codeDropAll(UThread* ut)
+{
+    ZephelCodeCache* cc = ZT(ut)->codes;
+    if (!cc)
+        return;
+    for (ZephelCodeCache::Entry& e : cc->own)
+        resetEntry(e);
+    for (ZephelCodeCache::Entry& e : cc->shared)
+        resetEntry(e);
+    delete cc;
+    ZT(ut)->codes = nullptr;
+}

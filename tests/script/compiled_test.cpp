@@ -1,0 +1,188 @@
+// The compiled form of blocks: evaluation gives the same results, output,
+// errors and traces with and without it, whatever changes under it.
+
+#include "script/lang/zephel.h"
+#include "script/lang/zephel_code.h"
+#include "tests/script/eval_fixture.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+class Compiled : public ZephelEval {
+protected:
+    // The text of evaluating script in a fresh environment whose blocks are
+    // compiled after `after` walks (-1: never).
+    std::string evalWith(int after, const std::string& script)
+    {
+        zephel_freeEnv(ut);
+        UEnvironmentParams par;
+        ut = zephel_makeEnv(zephel_envParam(&par));
+        ZT(ut)->compileAfter = after;
+        return eval(script);
+    }
+
+    // Every block compiled at once, at the second walk, and never.
+    void expectSame(const std::string& script)
+    {
+        SCOPED_TRACE(script);
+        std::string plain = evalWith(-1, script);
+        EXPECT_EQ(evalWith(0, script), plain);
+        EXPECT_EQ(evalWith(1, script), plain);
+    }
+
+    // Whether the block a word names has a compiled form.
+    bool compiled(const char* word)
+    {
+        const UCell* blk = wordValue(word);
+        if (!blk || !ur_isBlockType(ur_type(blk)) || !ZT(ut)->codes)
+            return false;
+        const auto& own = ZT(ut)->codes->own;
+        UIndex n = blk->series.buf;
+        return n >= 0 && (size_t) n < own.size() && own[(size_t) n].code;
+    }
+};
+
+} // namespace
+
+TEST_F(Compiled, IntegerExpressionsGiveWhatTheNativesGive)
+{
+    const char* cases[] = {
+        "s: 0 loop [i 1 100] [s: add s mul i i] s",
+        "n: 0 i: 0 while [lt? i 50] [i: add i 1 n: add n mod i 7] n",
+        "x: 7 loop 5 [x: sub mul x 3 div x 2] x",
+        "b: [] loop [i 1 12] [append b reduce [lt? i 6 gt? i 6 le? i 6 ge? i 6 "
+        "equal? i 6 ne? i 6 and i 5 or i 5 xor i 5]] b",
+        // Wrapping, the divisors the natives refuse or treat apart.
+        "x: 9223372036854775807 loop 3 [x: add x 1] x",
+        "r: [] loop [i -2 2] [append r try [div 7 i] append r try [mod 7 i]] r",
+        "r: [] loop 3 [append r mod -9223372036854775807 -1] r",
+        // Values that are not int!s: chars, doubles, logic, none.
+        "r: [] foreach v [1 #\"a\" 2.5 true none 3] [append r try [add v 1]] r",
+        "x: 1 loop 4 [x: mul x 2.5] x",
+        // Set-words in a run, and words of other kinds.
+        "a: b: 0 loop 3 [a: b: add a 1] reduce [a b]",
+        "c: context [v: 1] f: func [n] [add n v] loop 2 [f 1] bind [v] c",
+    };
+    for (const char* c : cases)
+        expectSame(c);
+}
+
+TEST_F(Compiled, FunctionsArgumentsAndRecursion)
+{
+    const char* cases[] = {
+        "fib: func [n] [either lt? n 2 [n] [add fib sub n 1 fib sub n 2]] fib 15",
+        "f: func [a b /opt c] [add a either opt [c] [b]] reduce [f 1 2 f/opt 1 2 3]",
+        "sq: func [x | y] [y: mul x x y] s: 0 loop [i 1 20] [s: add s sq i] s",
+        "g: func [n] [if gt? n 0 [g sub n 1]] g 10",
+        "h: does [add 1 2] loop 3 [h] h",
+        // An argument word used after its call is over.
+        "k: func [n] [[add n 1]] b: k 1 try [do b]",
+    };
+    for (const char* c : cases)
+        expectSame(c);
+}
+
+TEST_F(Compiled, LimitsAndErrorsComeAtTheSamePlaces)
+{
+    const char* cases[] = {
+        // The data stack and the nesting limit, reached from inside integer
+        // expressions.
+        "f: func [n] [add 1 f add n 1] f 1",
+        "f: func [n] [add add add 1 n n f n] f 1",
+        "d: does [add 1 d] d",
+        "n: 0 f: does [n: add n 1 sub n f] try [f] n",
+        // Parens and does count levels and push nothing: the integer
+        // expression meets the nesting limit at every depth in turn.
+        "x: 0 f: does [(x: add x 1) (f)] try [f] x",
+        "x: 0 f: does [((x: add x 1)) (f)] try [f] x",
+        // Errors inside a loop body keep their traces.
+        "x: 1 loop 3 [x: add x 1 if equal? x 3 [x: add x \"a\"]] x",
+        "b: [y: add y 1] y: 1 loop 3 [do b y: \"s\"]",
+        "loop 2 [add 1]",
+        "v: 0 loop 3 [v: add v]",
+        "e: [lt? 1] loop 2 [try e] do e",
+    };
+    for (const char* c : cases)
+        expectSame(c);
+}
+
+TEST_F(Compiled, ChangesToTheBlockOrItsWordsAreSeen)
+{
+    const char* cases[] = {
+        // The block rewrites its own cells as it runs, in place and by
+        // insertion and removal.
+        "b: [x: add x 1 poke b 3 'mul] x: 2 loop 3 [do b] reduce [x b]",
+        "b: [x: add x 1 change next b 'y:] x: 1 y: 0 loop 3 [do b] reduce [x y]",
+        "b: [x: add x 2] x: 0 loop 4 [do b insert b [x: mul x 3]] reduce [x size? b]",
+        "b: [x: add x 1 x: add x 10] x: 0 loop 3 [do b remove b] reduce [x b]",
+        "b: [add 1 2] r: [] loop 3 [append r do b poke b 3 4.5] r",
+        "b: [sub 9 x] x: 1 r: [] loop 4 [append r do b clear b append b [mul x 7]] r",
+        // A native's word made to hold something else, before and during.
+        "b: [add 5 3] r: [] loop 2 [append r do b] add: :sub append r do b r",
+        "r: [] loop 4 [append r mul 2 3 mul: :add] r",
+        "sub: func [a b] [rejoin [a \"-\" b]] r: [] loop 2 [append r sub 5 1] r",
+        "x: 1 r: [] loop 4 [append r add x 1 x: either lt? x 3 [add x 1] [\"t\"]] r",
+        // Set-words bound elsewhere, and slices that cut an expression.
+        "c: context [x: 0] b: [x: add 1 2] loop 2 [do b] bind b c do b reduce [x c/x]",
+        "b: [a: add 1 2 3] r: [] loop 2 [append r try [do slice b 2]] r",
+        "b: [q: add 1 2 q: add 3 4] loop 2 [do skip b 3] q",
+    };
+    for (const char* c : cases)
+        expectSame(c);
+}
+
+TEST_F(Compiled, BlocksAreCompiledOnTheirSecondWalk)
+{
+    eval("body: [i: add i 1 n: add n mod i 7] cond: [lt? i 10] plain: [first [1]]");
+    EXPECT_FALSE(compiled("body"));
+    eval("n: i: 0 loop 1 body");
+    EXPECT_FALSE(compiled("body"));
+    eval("i: 0 while cond body");
+    EXPECT_TRUE(compiled("body"));
+    EXPECT_TRUE(compiled("cond"));
+    eval("loop 2 plain");
+    EXPECT_FALSE(compiled("plain"));    // nothing to keep
+
+    // A block that has changed is dropped after some walks and compiled
+    // again for its new cells.
+    eval("b: [x: add x 1] x: 0 y: 5 loop 3 [do b]");
+    ASSERT_TRUE(compiled("b"));
+    EXPECT_EQ(eval("poke b 4 'y loop 20 [do b] x"), "103");
+    ASSERT_TRUE(compiled("b"));
+    EXPECT_EQ(ZT(ut)->codes->own[(size_t) wordValue("b")->series.buf].code->misses, 0);
+}
+
+TEST_F(Compiled, TheCollectorDropsTheFormsOfDeadBlocks)
+{
+    eval("b: [x: add x 1] x: 0 loop 3 [do b]");
+    ASSERT_TRUE(compiled("b"));
+    UIndex n = wordValue("b")->series.buf;
+    eval("b: none recycle");
+    const auto& own = ZT(ut)->codes->own;
+    EXPECT_TRUE((size_t) n >= own.size() || !own[(size_t) n].code);
+    EXPECT_EQ(eval("x"), "3");
+    // Blocks made and walked in a loop come and go.
+    EXPECT_EQ(eval("s: 0 loop 200 [b: copy [s: add s 1] do b do b recycle] s"), "400");
+}
+
+TEST_F(Compiled, AHostNativeInPlaceOfABuiltInIsCalled)
+{
+    static int calls;
+    calls = 0;
+    struct Natives {
+        static CFUNC(count)
+        {
+            ++calls;
+            ur_setId(res, UT_INT);
+            ur_int(res) = ur_int(a1) * 100 + ur_int(a1 + 1);
+            return 1;
+        }
+    };
+    eval("b: [add 1 2] loop 2 [do b]");
+    ASSERT_TRUE(compiled("b"));
+    zephel_overrideCFunc(ut, "add", Natives::count);
+    EXPECT_EQ(eval("do b"), "102");
+    EXPECT_EQ(calls, 1);
+}
