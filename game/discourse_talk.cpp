@@ -274,17 +274,6 @@ UThread* scriptThread()
     return qel.config->zephelThread();
 }
 
-// The plain text of a string cell.
-std::string cellText(UThread* ut, const UCell* cell)
-{
-    UDataBuffer str;
-    ur_strInit(&str, UR_ENC_UTF8, 0);
-    ur_toText(ut, cell, &str);
-    std::string text(str.ptr.c ? str.ptr.c : "", size_t(str.used));
-    ur_arrFree(&str);
-    return text;
-}
-
 // Cell i of the talk block, null past its end.
 const UCell* talkCell(const TalkState* st, int i)
 {
@@ -306,13 +295,13 @@ bool keywordCells(const TalkState* st, UBlockIt* out)
 
 const char* giveText(TalkState* st, const UCell* cell)
 {
-    st->text = cell && ur_is(cell, UT_STRING) ? cellText(scriptThread(), cell) : std::string();
+    st->text = cell && ur_is(cell, UT_STRING) ? talk_cellText(scriptThread(), cell) : std::string();
     return st->text.c_str();
 }
 
 bool keywordMatches(UThread* ut, const UCell* cell, const char* line)
 {
-    std::string kw = cellText(ut, cell);
+    std::string kw = talk_cellText(ut, cell);
     return !kw.empty() && !strncasecmp(line, kw.c_str(), kw.size());
 }
 
@@ -440,5 +429,5 @@ std::string talkNameZephel(UIndex block, int n)
     TalkState st;
     st.block = block;
     const UCell* name = talkCell(&st, 5 * n);
-    return name && ur_is(name, UT_STRING) ? cellText(scriptThread(), name) : "(unnamed)";
+    return name && ur_is(name, UT_STRING) ? talk_cellText(scriptThread(), name) : "(unnamed)";
 }

@@ -1,12 +1,12 @@
 // The helpers the conversations, the natives and the debug menu write,
-// speak and read with, and their installation in the program.
+// speak and read with.
 
 #include "game/talk.h"
 
 #include "data/services.h"
 #include "display/screen.h"
-#include "game/discourse.h"
 #include "game/worldhooks.h"
+#include "script/core/ur_string.h"
 #include "shell/event.h"
 
 #include <cstdarg>
@@ -55,4 +55,14 @@ std::string talk_input(int maxLength)
 bool talk_running()
 {
     return qel.stage == QEL_STAGE_GAME;
+}
+
+std::string talk_cellText(UThread* ut, const UCell* cell)
+{
+    UDataBuffer str;
+    ur_strInit(&str, UR_ENC_UTF8, 0);
+    ur_toText(ut, cell, &str);
+    std::string text(str.ptr.c ? str.ptr.c : "", size_t(str.used));
+    ur_arrFree(&str);
+    return text;
 }

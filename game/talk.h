@@ -5,6 +5,8 @@
 #ifndef GAME_TALK_H
 #define GAME_TALK_H
 
+#include "script/core/ur.h"
+
 #include <string>
 
 // Writes a text as it stands (a '%' in it is shown) to the message area.
@@ -19,6 +21,9 @@ void talk_speak(int stream, int line, bool wait = false);
 // Shows the text cursor and reads a line of at most maxLength characters
 // at the message area's cursor.
 std::string talk_input(int maxLength);
+// The plain text of a script value (a string's from its position), as
+// UTF-8.
+std::string talk_cellText(UThread* ut, const UCell* cell);
 // Whether the game still runs: false once the program is quitting, which
 // ends every conversation at its next question.
 bool talk_running();
