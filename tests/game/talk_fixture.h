@@ -233,16 +233,21 @@ protected:
     EventHandler* handler = nullptr;
     std::unique_ptr<City> town;
 
+    // The module and the folder of the played game's files: the test
+    // module's unless a fixture says otherwise.
+    virtual Config* module() { return TalkConfig::get(); }
+    virtual std::string root() { return TalkConfig::root(); }
+
     void SetUp() override
     {
         RulesTest::SetUp();
-        config = TalkConfig::get();
+        config = module();
         TalkLog::lines.clear();
         installFakes();
         discourse_installWorldHooks();
         sst_free(&qel.searchPaths);
         sst_init(&qel.searchPaths, 2, 64);
-        sst_append(&qel.searchPaths, TalkConfig::root().c_str(), -1);
+        sst_append(&qel.searchPaths, root().c_str(), -1);
         vnfcleanup();
         ASSERT_TRUE(vnfsetup());
         eventDevices.clock = &clock;
