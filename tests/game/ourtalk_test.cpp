@@ -178,24 +178,46 @@ TEST_F(OurTalkTest, TheSeerAnswersByKarmaBand)
     }
 }
 
-TEST_F(OurTalkTest, AVendorSellsADaggerThroughTheModulesScript)
+TEST_F(OurTalkTest, VendorsSellThroughTheModulesScript)
 {
+    fillSave({character("Avatar", CLASS_FIGHTER, 100, 300)});
     City* alderwick = cityOf(1);
     Person* garth = meet(alderwick, 0);
     ASSERT_TRUE(garth);
     ASSERT_EQ(NPC_VENDOR_FIRST, garth->npcType);
     Discourse vendors;
     ASSERT_EQ(nullptr, discourse_load(&vendors, "vendors"));
-    save.gold = 12;
-    save.weapons[2] = 0;
-    std::string out = talk(&vendors, garth->npcType - NPC_VENDOR_FIRST, garth, "y\n");
-    EXPECT_NE(std::string::npos, out.find("A dagger for 5 gold? ")) << out;
-    EXPECT_EQ(7, save.gold);
-    EXPECT_EQ(1, save.weapons[2]) << "the dagger";
-    save.gold = 3;
-    out = talk(&vendors, 0, garth, "y\n");
-    EXPECT_EQ(3, save.gold);
-    EXPECT_EQ(1, save.weapons[2]);
+    struct Case {
+        const char* goods;
+        const char* keys;
+        int gold;               // before
+        int spent;
+        std::function<int()> count;
+        int before, after;
+    } cases[] = {
+        {"weapons", "y", 12, 5, [&] { return save.weapons[2]; }, 0, 1},
+        {"weapons", "y", 3, 0, [&] { return save.weapons[2]; }, 1, 1},
+        {"weapons", "n", 12, 0, [&] { return save.weapons[2]; }, 1, 1},
+        {"armor", "y", 30, 20, [&] { return save.armor[2]; }, 0, 1},
+        {"food", "text 4\nEnter", 30, 8, [&] { return int(save.food / 100); }, 10, 14},
+        {"reagents", "y", 5, 3, [&] { return save.reagents[1]; }, 0, 1},
+        {"healer", "1", 15, 10, [&] { return int(c->party->member(0)->getHp() > 100); }, 0, 1},
+        {"stable", "y", 60, 50, [&] { return c->transportContext; }, TRANSPORT_FOOT,
+         TRANSPORT_HORSE},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.goods) + " " + k.keys);
+        save.gold = uint16_t(k.gold);
+        if (std::string(k.goods) == "food")
+            save.food = 1000;
+        ASSERT_EQ(k.before, k.count());
+        int n = 0;
+        while (std::string(vendorGoods[n]) != k.goods)
+            ++n;
+        talk(&vendors, n, garth, std::string(k.keys) + "\n");
+        EXPECT_EQ(k.gold - k.spent, save.gold);
+        EXPECT_EQ(k.after, k.count());
+    }
     discourse_free(&vendors);
 }
 
