@@ -204,8 +204,9 @@ void joinCompanions()
                                strnlen(save()->players[m].name, sizeof save()->players[m].name - 1));
         std::fprintf(stderr, "m = %d\n", m);
         std::fprintf(stderr, "n = %s\n", name.c_str());
+        // An empty record holds nobody to join.
         Virtue virtue;
-        if (c->party->canPersonJoin(name.c_str(), &virtue))
+        if (!name.empty() && c->party->canPersonJoin(name.c_str(), &virtue))
             c->party->join(name.c_str());
     }
     updateStats();

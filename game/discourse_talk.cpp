@@ -128,8 +128,9 @@ void give(TalkState* st, const std::string& pronoun)
 // True when the person joined the party (and left the map).
 bool join(TalkState* st, const std::string& name, const std::string& pronoun)
 {
+    // A nameless person would match an empty record of the save.
     Virtue virtue = VIRT_HONESTY;
-    if (c->party->canPersonJoin(name.c_str(), &virtue)) {
+    if (!name.empty() && c->party->canPersonJoin(name.c_str(), &virtue)) {
         int refused = c->party->join(name.c_str());
         if (refused) {
             talk_sayf("Thou art not %s enough for me to join thee.\n",
