@@ -17,6 +17,7 @@ const Entry commands[] = {
     {"dungeon", mkvndata_dungeon, "the pictures of the first-person dungeon view"},
     {"avatar", mkvndata_avatar, "the main program's text tables (AVATAR.EXE)"},
     {"talk", mkvndata_talk, "the towns' conversation files (.TLK)"},
+    {"title", mkvndata_title, "the title program with the intro's texts and data"},
 };
 
 int usage(FILE* out)
