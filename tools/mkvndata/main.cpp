@@ -18,6 +18,7 @@ const Entry commands[] = {
     {"avatar", mkvndata_avatar, "the main program's text tables (AVATAR.EXE)"},
     {"talk", mkvndata_talk, "the towns' conversation files (.TLK)"},
     {"title", mkvndata_title, "the title program with the intro's texts and data"},
+    {"party", mkvndata_party, "save-file fixtures: parties and monster tables"},
 };
 
 int usage(FILE* out)
