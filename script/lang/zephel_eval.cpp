@@ -766,25 +766,62 @@ void zephel_trace(UThread* ut, UIndex blkN, UIndex index)
     ur_appendTrace(ut, blkN, index);
 }
 
-ZephelWalk::ZephelWalk(UThread* ut, const UCell* blkC) : ut_(ut)
+// The slice as ur_blockIt clamps it, on the block's cells now.
+inline void ZephelWalk::start(const UDataBuffer* blk, const UCell* blkC)
 {
-    // The slice as ur_blockIt clamps it.
-    blkN_ = blkC->series.buf;
-    const UDataBuffer* blk = ur_bufferEnv(ut, blkN_);
     UIndex end = blkC->series.end;
     if (end < 0 || end > blk->used)
         end = blk->used;
     UIndex it = blkC->series.it;
     it = (it < 0) ? 0 : (it > end ? end : it);
     base_ = blk->ptr.cell;
-    it_ = base_ + it;
+    used_ = blk->used;
+    first_ = it_ = base_ + it;
     end_ = base_ + end;
+}
+
+ZephelWalk::ZephelWalk(UThread* ut, const UCell* blkC) : ut_(ut)
+{
+    blkN_ = blkC->series.buf;
+    const UDataBuffer* blk = ur_bufferEnv(ut, blkN_);
+    start(blk, blkC);
     pin_ = ur_pinCells(ut, it_, end_);
     code_ = zephel_codeBegin(ut, blkN_, base_, blk->used);
 }
 
+void ZephelWalk::begin(const UCell* blkC)
+{
+    last_ = nullptr;
+    const UDataBuffer* blk;
+    if (pin_ < 0) {
+        blkN_ = blkC->series.buf;
+        blk = ur_bufferEnv(ut_, blkN_);
+        start(blk, blkC);
+        pin_ = ur_pinCells(ut_, it_, end_);
+    } else {
+        blk = ur_bufferEnv(ut_, blkN_);
+        if (blk->ptr.cell == base_ && blk->used == used_ && code_ &&
+            !code_->detached) {
+            // Nothing a new walk would see differently.
+            it_ = first_;
+            return;
+        }
+        if (blk->ptr.cell == base_ && blk->used == used_) {
+            it_ = first_;
+        } else {
+            start(blk, blkC);
+            ur_repinCells(ut_, pin_, it_, end_);
+        }
+        if (code_)
+            zephel_codeEnd(ut_, code_);
+    }
+    code_ = zephel_codeBegin(ut_, blkN_, base_, blk->used);
+}
+
 ZephelWalk::~ZephelWalk()
 {
+    if (pin_ < 0)
+        return;
     if (code_)
         zephel_codeEnd(ut_, code_);
     ur_unpinCells(ut_, pin_);
