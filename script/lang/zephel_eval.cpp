@@ -199,17 +199,22 @@ static ZEPHEL_INLINE const UCell* intExpr(UThread* ut, const ZephelCode* code,
                             const ZephelIntExpr& e, const UCell* it,
                             const UCell* end, UCell* res)
 {
-    if (end - it < e.span ||
+    // The expression's figures are read once: the stores of results below
+    // could otherwise make the compiler read them again.
+    const int32_t span = e.span;
+    const int32_t sets = e.sets;
+    const int32_t count = e.count;
+    if (end - it < span ||
         ut->stack.used + e.pushes > ZEPHEL_STACK_LIMIT ||
         ZT(ut)->evalDepth + e.nest > ZEPHEL_EVAL_DEPTH_MAX)
         return nullptr;
-    for (int32_t i = 0; i < e.sets; ++i)
+    for (int32_t i = 0; i < sets; ++i)
         if (!ur_is(it + i, UT_SETWORD) || it[i].word.binding != UR_BIND_THREAD)
             return changed(ut, code);
-    const ZephelIntStep* s = &code->steps[(size_t) e.steps];
+    const ZephelIntStep* s = code->steps.data() + e.steps;
     int64_t x, y;
     int r;
-    if (e.count == 3) {
+    if (count == 3) {
         // The common shape: a native of two values.
         if ((r = intValue(ut, s[0], it + s[0].at, &x)) <= 0 ||
             (r = intValue(ut, s[1], it + s[1].at, &y)) <= 0 ||
@@ -218,7 +223,7 @@ static ZEPHEL_INLINE const UCell* intExpr(UThread* ut, const ZephelCode* code,
     } else {
         int64_t st[ZEPHEL_INT_STACK];
         int sp = 0;
-        const ZephelIntStep* last = s + e.count - 1;
+        const ZephelIntStep* last = s + count - 1;
         for (; s != last; ++s) {
             const UCell* cell = it + s->at;
             if (s->kind != ZINT_OP) {
@@ -241,11 +246,13 @@ static ZEPHEL_INLINE const UCell* intExpr(UThread* ut, const ZephelCode* code,
     }
     if (!zephel_intOp(s[2].op, x, y, res))
         return nullptr;
-    for (int32_t i = 0; i < e.sets; ++i) {
-        const UCell* w = it + i;
-        ur_buffer(w->word.ctx)->ptr.cell[w->word.index] = *res;
+    if (sets) {
+        const UCell val = *res;
+        UDataBuffer* bufs = ut->store.ptr.buf;
+        for (int32_t i = 0; i < sets; ++i)
+            bufs[it[i].word.ctx].ptr.cell[it[i].word.index] = val;
     }
-    return it + e.span;
+    return it + span;
 }
 
 // The compiled form's entry for the cell at it (ZephelCode::exprAt), -1
@@ -254,7 +261,7 @@ static ZEPHEL_INLINE int32_t compiledIndex(const CodeRef* cr, const UCell* it)
 {
     uint32_t o = (uint32_t) (it - cr->base);
     const ZephelCode* code = cr->code;
-    if (o >= (uint32_t) code->count || code->detached)
+    if (o >= (uint32_t) code->count)     // none when detached
         return -1;
     return code->exprAt[o];
 }
