@@ -352,6 +352,51 @@ int _readOgg(AudioStream* s, AudioBuffer* b)
     return written ? result | 4 : result;
 }
 
+bool _oggChainConsistent(AudioStream* s)
+{
+    const OggVorbis_File& vf = s->reader;
+    if (!vf.seekable || !vf.offsets)
+        return true;
+    const long saved = std::ftell(s->file);
+    if (saved < 0 || chunk_fseek(s, 0, SEEK_SET) != 0)
+        return false;
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    ogg_int64_t at = 0;                 // where the next page begins, in the chunk
+    int link = 0;
+    bool begun = false;                 // a page of the link that begins no stream was seen
+    bool consistent = true;
+    for (;;) {
+        ogg_page page;
+        long r = ogg_sync_pageseek(&sync, &page);
+        if (r < 0) {
+            at -= r;                    // bytes skipped that make no page
+            continue;
+        }
+        if (r == 0) {
+            char* room = ogg_sync_buffer(&sync, 4096);
+            size_t n = room ? chunk_fread(room, 1, 4096, s) : 0;
+            if (n == 0)
+                break;
+            ogg_sync_wrote(&sync, long(n));
+            continue;
+        }
+        while (link + 1 < vf.links && at >= vf.offsets[link + 1]) {
+            ++link;
+            begun = false;
+        }
+        if (!ogg_page_bos(&page)) {
+            begun = true;
+        } else if (begun) {
+            consistent = false;
+            break;
+        }
+        at += r;
+    }
+    ogg_sync_clear(&sync);
+    return std::fseek(s->file, saved, SEEK_SET) == 0 && consistent;
+}
+
 //============================================================================
 // Streams: feeding
 
@@ -497,6 +542,11 @@ static void cmd_openStream(uint32_t id, uint16_t mode, FILE* file, uint32_t offs
         return;
     }
     s->readerOpen = true;
+    if (!_oggChainConsistent(s)) {
+        clearReader(s);
+        std::fprintf(_errStream.load(), "Tromel cannot open Ogg (stream %d)\n", int(id));
+        return;
+    }
     const vorbis_info* vi = ov_info(&s->reader, -1);
     s->channels = vi ? vi->channels : 0;
     s->rate = vi ? vi->rate : 0;

@@ -19,6 +19,7 @@ namespace plat {
 class AudioOut;
 class Thread;
 }
+struct Well512State;
 
 //----------------------------------------------------------------------------
 // Records
@@ -169,6 +170,15 @@ extern const ov_callbacks chunkMethods;
 // error, 2 end of stream, 4 frames written.
 int _readOgg(AudioStream* stream, AudioBuffer* buffer);
 
+// Whether the pages of a stream whose reader has just opened lie as a
+// chain of links should: within each link the reader found, the pages
+// that begin a logical stream come before all others.  libogg 1.3.5
+// overruns its memory when the reader seeks into a file where a link's
+// middle holds a page that begins another stream, so such a file is
+// refused.  Reads the whole chunk once (page headers and their checksums)
+// and leaves the file where it was.
+bool _oggChainConsistent(AudioStream* stream);
+
 void audioThread(void* voice);
 
 } // namespace tromel
@@ -224,7 +234,13 @@ int tromel_formatSize(int format);
 
 // Decodes a sound file (or the chunk of size bytes at offset; size 0 to
 // the end of the file) into buffer, replacing its samples; returns its
-// capacity in frames, 0 on failure.  Runs on the caller's thread.
+// capacity in frames.  0 when the file cannot be opened or decoded, or
+// would give no frames: the buffer is then as it was.  Runs on the
+// caller's thread; diagnostics go to the engine's diagnostic stream.
 uint32_t cmd_bufferFile(AudioBuffer* buffer, const char* path, uint32_t offset, uint32_t size);
+
+// The WELL512a generator on a caller's state (the effect synthesizer's).
+void tromel_randomSeed(Well512State* state, uint32_t seed);
+uint32_t tromel_random(Well512State* state);
 
 #endif

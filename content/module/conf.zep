@@ -254,6 +254,92 @@ context [
             beast1frame00 48,0,48,32 beast1frame01 48,32,48,32 beast1frame02 48,64,48,32 beast1frame03 48,96,48,32
         ]
         gemtiles         "IMgm" -1,-1,0 1,128,0 none
+        ; the dungeon view's walls, doors, ladders, holes and pits, chunk IMnn
+        ; for graphic n of the view's numbering (content/module: mkvndata dungeon)
+        dung0_lft_ew             "IM00" -1,-1,0 1,0,0 none
+        dung0_lft_ns             "IM01" -1,-1,0 1,0,0 none
+        dung0_mid_ew             "IM02" -1,-1,0 1,0,0 none
+        dung0_mid_ns             "IM03" -1,-1,0 1,0,0 none
+        dung0_rgt_ew             "IM04" -1,-1,0 1,0,0 none
+        dung0_rgt_ns             "IM05" -1,-1,0 1,0,0 none
+        dung1_lft_ew             "IM06" -1,-1,0 1,0,0 none
+        dung1_lft_ns             "IM07" -1,-1,0 1,0,0 none
+        dung1_mid_ew             "IM08" -1,-1,0 1,0,0 none
+        dung1_mid_ns             "IM09" -1,-1,0 1,0,0 none
+        dung1_rgt_ew             "IM10" -1,-1,0 1,0,0 none
+        dung1_rgt_ns             "IM11" -1,-1,0 1,0,0 none
+        dung2_lft_ew             "IM12" -1,-1,0 1,0,0 none
+        dung2_lft_ns             "IM13" -1,-1,0 1,0,0 none
+        dung2_mid_ew             "IM14" -1,-1,0 1,0,0 none
+        dung2_mid_ns             "IM15" -1,-1,0 1,0,0 none
+        dung2_rgt_ew             "IM16" -1,-1,0 1,0,0 none
+        dung2_rgt_ns             "IM17" -1,-1,0 1,0,0 none
+        dung3_lft_ew             "IM18" -1,-1,0 1,0,0 none
+        dung3_lft_ns             "IM19" -1,-1,0 1,0,0 none
+        dung3_mid_ew             "IM20" -1,-1,0 1,0,0 none
+        dung3_mid_ns             "IM21" -1,-1,0 1,0,0 none
+        dung3_rgt_ew             "IM22" -1,-1,0 1,0,0 none
+        dung3_rgt_ns             "IM23" -1,-1,0 1,0,0 none
+        dung0_lft_ew_door        "IM24" -1,-1,0 1,0,0 none
+        dung0_lft_ns_door        "IM25" -1,-1,0 1,0,0 none
+        dung0_mid_ew_door        "IM26" -1,-1,0 1,0,0 none
+        dung0_mid_ns_door        "IM27" -1,-1,0 1,0,0 none
+        dung0_rgt_ew_door        "IM28" -1,-1,0 1,0,0 none
+        dung0_rgt_ns_door        "IM29" -1,-1,0 1,0,0 none
+        dung1_lft_ew_door        "IM30" -1,-1,0 1,0,0 none
+        dung1_lft_ns_door        "IM31" -1,-1,0 1,0,0 none
+        dung1_mid_ew_door        "IM32" -1,-1,0 1,0,0 none
+        dung1_mid_ns_door        "IM33" -1,-1,0 1,0,0 none
+        dung1_rgt_ew_door        "IM34" -1,-1,0 1,0,0 none
+        dung1_rgt_ns_door        "IM35" -1,-1,0 1,0,0 none
+        dung2_lft_ew_door        "IM36" -1,-1,0 1,0,0 none
+        dung2_lft_ns_door        "IM37" -1,-1,0 1,0,0 none
+        dung2_mid_ew_door        "IM38" -1,-1,0 1,0,0 none
+        dung2_mid_ns_door        "IM39" -1,-1,0 1,0,0 none
+        dung2_rgt_ew_door        "IM40" -1,-1,0 1,0,0 none
+        dung2_rgt_ns_door        "IM41" -1,-1,0 1,0,0 none
+        dung3_lft_ew_door        "IM42" -1,-1,0 1,0,0 none
+        dung3_lft_ns_door        "IM43" -1,-1,0 1,0,0 none
+        dung3_mid_ew_door        "IM44" -1,-1,0 1,0,0 none
+        dung3_mid_ns_door        "IM45" -1,-1,0 1,0,0 none
+        dung3_rgt_ew_door        "IM46" -1,-1,0 1,0,0 none
+        dung3_rgt_ns_door        "IM47" -1,-1,0 1,0,0 none
+        dung0_ladderup           "IM48" -1,-1,0 1,0,0 none
+        dung0_ladderup_side      "IM49" -1,-1,0 1,0,0 none
+        dung1_ladderup           "IM50" -1,-1,0 1,0,0 none
+        dung1_ladderup_side      "IM51" -1,-1,0 1,0,0 none
+        dung2_ladderup           "IM52" -1,-1,0 1,0,0 none
+        dung2_ladderup_side      "IM53" -1,-1,0 1,0,0 none
+        dung3_ladderup           "IM54" -1,-1,0 1,0,0 none
+        dung3_ladderup_side      "IM55" -1,-1,0 1,0,0 none
+        dung0_ladderdown         "IM56" -1,-1,0 1,0,0 none
+        dung0_ladderdown_side    "IM57" -1,-1,0 1,0,0 none
+        dung1_ladderdown         "IM58" -1,-1,0 1,0,0 none
+        dung1_ladderdown_side    "IM59" -1,-1,0 1,0,0 none
+        dung2_ladderdown         "IM60" -1,-1,0 1,0,0 none
+        dung2_ladderdown_side    "IM61" -1,-1,0 1,0,0 none
+        dung3_ladderdown         "IM62" -1,-1,0 1,0,0 none
+        dung3_ladderdown_side    "IM63" -1,-1,0 1,0,0 none
+        dung0_ladderupdown       "IM64" -1,-1,0 1,0,0 none
+        dung0_ladderupdown_side  "IM65" -1,-1,0 1,0,0 none
+        dung1_ladderupdown       "IM66" -1,-1,0 1,0,0 none
+        dung1_ladderupdown_side  "IM67" -1,-1,0 1,0,0 none
+        dung2_ladderupdown       "IM68" -1,-1,0 1,0,0 none
+        dung2_ladderupdown_side  "IM69" -1,-1,0 1,0,0 none
+        dung3_ladderupdown       "IM70" -1,-1,0 1,0,0 none
+        dung3_ladderupdown_side  "IM71" -1,-1,0 1,0,0 none
+        dung1_xxx_ew             "IM72" -1,-1,0 1,0,0 none
+        dung1_xxx_ns             "IM73" -1,-1,0 1,0,0 none
+        dung2_xxx_ew             "IM74" -1,-1,0 1,0,0 none
+        dung2_xxx_ns             "IM75" -1,-1,0 1,0,0 none
+        dung3_xxx_ew             "IM76" -1,-1,0 1,0,0 none
+        dung3_xxx_ns             "IM77" -1,-1,0 1,0,0 none
+        dung0_hole               "IM78" -1,-1,0 1,0,0 none
+        dung1_hole               "IM79" -1,-1,0 1,0,0 none
+        dung2_hole               "IM80" -1,-1,0 1,0,0 none
+        dung0_pit                "IM81" -1,-1,0 1,0,0 none
+        dung1_pit                "IM82" -1,-1,0 1,0,0 none
+        dung2_pit                "IM83" -1,-1,0 1,0,0 none
         ; the gate that rises in the story waits in the text rows, which
         ; the story clears before they are seen
         tree             "vn/tree.ega" 320,200,4 5,0,0 [ moongate 272,152,48,48 gate_pos 136,96,48,48 ]
@@ -606,8 +692,11 @@ context [
         secret_door unimpl_ceiling_hole unimpl_floor_hole
     ]
 
-    ; 11: voice parts: none yet
-    voiceparts: []
+    ; 11: voice parts: the (duration, start) pairs of the spoken lines of
+    ; each dialogue stream, which the build writes (content/audio,
+    ; tools/mkvoice) into the folder where it builds the module; tools that
+    ; read this source elsewhere, for other positions, find none
+    voiceparts: either exists? %voiceparts.zep [load %voiceparts.zep] [[]]
 
     unused: none
 

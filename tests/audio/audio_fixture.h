@@ -18,6 +18,20 @@
 
 constexpr uint32_t kCycle = tromel::kCycleFrames;
 
+// Everything written so far to a file opened for update (a diagnostic
+// stream made with tmpfile); writing goes on at its end.
+inline std::string writtenTo(FILE* file)
+{
+    std::fflush(file);
+    long n = std::ftell(file);
+    std::string s(size_t(n > 0 ? n : 0), '\0');
+    std::rewind(file);
+    if (n > 0 && std::fread(&s[0], 1, s.size(), file) != s.size())
+        s.clear();
+    std::fseek(file, 0, SEEK_END);
+    return s;
+}
+
 //----------------------------------------------------------------------------
 // The engine without its thread
 
@@ -68,17 +82,7 @@ protected:
     }
 
     // Everything written to the diagnostic stream so far.
-    std::string diagnostics()
-    {
-        std::fflush(diag_);
-        long n = std::ftell(diag_);
-        std::string s(size_t(n > 0 ? n : 0), '\0');
-        std::rewind(diag_);
-        if (n > 0 && std::fread(&s[0], 1, s.size(), diag_) != s.size())
-            s.clear();
-        std::fseek(diag_, 0, SEEK_END);
-        return s;
-    }
+    std::string diagnostics() { return writtenTo(diag_); }
 
     FILE* diag_ = nullptr;
 };

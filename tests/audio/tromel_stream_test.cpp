@@ -98,6 +98,63 @@ TEST_F(Streams, AChunkIsReadNoFurtherThanItsSize)
     EXPECT_EQ("", diagnostics());
 }
 
+// The pages of an Ogg file, each whole.
+std::vector<Bytes> oggPages(const Bytes& file)
+{
+    std::vector<Bytes> pages;
+    for (size_t at = 0; at + 27 <= file.size();) {
+        size_t header = 27 + file[at + 26], body = 0;
+        for (size_t k = 0; k < file[at + 26]; ++k)
+            body += file[at + 27 + k];
+        pages.emplace_back(file.begin() + long(at), file.begin() + long(at + header + body));
+        at += header + body;
+    }
+    return pages;
+}
+
+Bytes joined(const std::vector<Bytes>& pages)
+{
+    Bytes out;
+    for (const Bytes& p : pages)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+TEST_F(Streams, AStreamBegunInsideALinkIsRefusedButChainsAreNot)
+{
+    Bytes a = toneOgg(2, 44100, 1.0, 440, 1), b = toneOgg(2, 44100, 1.0, 330, 2);
+    std::vector<Bytes> pa = oggPages(a), pb = oggPages(b);
+    ASSERT_GE(pa.size(), 3u);           // the headers on two pages, then audio
+
+    // Two links one after the other open and play.
+    const std::string chained = write("chained.ogg", joined({a, b}));
+    ASSERT_EQ(1, tromel_playStream(kStream, chained.c_str(), 0, 0, TROMEL_ONCE));
+    EXPECT_FALSE(silent(playFor(44100)));
+    AudioBuffer whole = {};
+    EXPECT_GT(cmd_bufferFile(&whole, chained.c_str(), 0, 0), 0u);
+    std::free(whole.samples);
+    EXPECT_EQ(std::string::npos, diagnostics().find("cannot open"));
+
+    // The first page of another stream after the link's own headers: a
+    // reader seeking in it takes the pages for one stream (and libogg
+    // overruns its memory), so it is not opened.
+    std::vector<Bytes> broken = {pa[0], pa[1], pb[0]};
+    broken.insert(broken.end(), pa.begin() + 2, pa.end());
+    const std::string path = write("broken.ogg", joined(broken));
+    diagnostics();
+    std::fclose(diag_);
+    diag_ = std::tmpfile();
+    tromel_setErrorStream(diag_);
+    tromel_playStream(kStream, path.c_str(), 0, 0, TROMEL_ONCE);
+    tromel_playStream(kStream + 1, path.c_str(), 0, 0, 0);
+    tromel_playStreamPart(kStream + 1, 0.1, 0.1, TROMEL_ONCE);
+    EXPECT_TRUE(silent(playFor(4 * kCycle)));
+    EXPECT_EQ(0u, cmd_bufferFile(&whole, path.c_str(), 0, 0));
+    EXPECT_EQ("Tromel cannot open Ogg (stream 4)\nTromel cannot open Ogg (stream 5)\n"
+              "ov_read error -131\nTromel cannot open Ogg \"" + path + "\"\n",
+              diagnostics());
+}
+
 TEST_F(Streams, PartsPlayFromTheirStartForTheirDuration)
 {
     const struct {

@@ -1,11 +1,19 @@
 // qel: the program.  The libraries above the data layer hand their parts
 // over here, before the program starts: the builders the configuration
 // makes the display's and the world model's objects with, the world
-// model's own rules in the table its parts reach one another through, and
-// the screen layer the shell runs.
+// model's own rules in the table its parts reach one another through, the
+// screen layer the shell runs, and the sound interface that the shell
+// starts and stops and the game plays through.
+#include "audio/sound.h"
 #include "display/tiledata.h"
+#include "game/context.h"
 #include "game/gamedata.h"
+#include "game/location.h"
+#include "game/map.h"
+#include "game/screenworld.h"
 #include "game/worldhooks.h"
+#include "shell/event.h"
+#include "shell/hooks.h"
 #include "shell/qel.h"
 #include "shell/screenhooks.h"
 
@@ -15,5 +23,20 @@ int main(int argc, char** argv)
     gamedata_installConfigBuilders();
     worldhooks_installRules();
     screenhooks_install();
+    screenworld_install();
+
+    shellHooks.sound.init = [] { soundInit(); };
+    shellHooks.sound.free = soundDelete;
+    shellHooks.sound.suspend = soundSuspend;
+    shellHooks.sound.freeGroup = soundFreeResourceGroup;
+    shellHooks.sound.play = [](int sound) { soundPlay(sound); };
+    shellHooks.sound.musicUpdate = musicUpdate;
+    worldHooks.playSound = [](int sound) { soundPlay(sound); };
+    worldHooks.soundDuration = soundDuration;
+    worldHooks.musicPlayLocale = musicPlayLocale;
+    soundHooks.wait = EventHandler::wait_msecs;
+    soundHooks.localeMusic = [] {
+        return c && c->location && c->location->map ? int(c->location->map->music) : 0;
+    };
     return qel_main(argc, argv);
 }
