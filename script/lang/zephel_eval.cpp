@@ -887,8 +887,56 @@ void ZephelWalk::trace()
         zephel_trace(ut_, blkN_, (UIndex) (last_ - base_));
 }
 
+// The value of a slice of one cell that runs no code: a value, or a word
+// that holds one (not a function, not unset); null otherwise.  Such a
+// slice cannot fail, so it needs no walk.
+static ZEPHEL_INLINE const UCell* plainValue(UThread* ut, const UCell* blkC)
+{
+    const UDataBuffer* blk = ur_bufferEnv(ut, blkC->series.buf);
+    UIndex it = blkC->series.it;
+    UIndex end = blkC->series.end;
+    if (end < 0 || end > blk->used)
+        end = blk->used;
+    if (it < 0 || end - it != 1 || ut->stack.used > ZEPHEL_STACK_LIMIT)
+        return nullptr;
+    const UCell* c = blk->ptr.cell + it;
+    int t = ur_type(c);
+    if (!((evaluatedTypes >> t) & 1))
+        return c;
+    if (t != UT_WORD)
+        return nullptr;
+    const UCell* val;
+    switch (c->word.binding) {
+    case UR_BIND_THREAD:
+        val = ur_buffer(c->word.ctx)->ptr.cell + c->word.index;
+        break;
+    case UR_BIND_ENV:
+        val = ur_bufferEnv(ut, c->word.ctx)->ptr.cell + c->word.index;
+        break;
+    case ZEPHEL_BIND_ARG: {
+        // Only an argument of the newest call; other cases may fail.
+        const UDataBuffer* fr = &ZT(ut)->frames;
+        if (!fr->used || fr->ptr.i32[fr->used - 2] != c->word.ctx)
+            return nullptr;
+        int32_t n = fr->ptr.i32[fr->used - 1] + c->word.index;
+        if (n >= ut->stack.used)
+            return nullptr;
+        val = ut->stack.ptr.cell + n;
+        break;
+    }
+    default:
+        return nullptr;
+    }
+    int vt = ur_type(val);
+    return (vt == UT_CFUNC || vt == UT_FUNC || vt == UT_UNSET) ? nullptr : val;
+}
+
 int zephel_doBlock(UThread* ut, const UCell* blkC, UCell* res)
 {
+    if (const UCell* val = plainValue(ut, blkC)) {
+        *res = *val;
+        return 1;
+    }
     ZephelWalk walk(ut, blkC);
     if (!walk.run(res)) {
         walk.trace();
