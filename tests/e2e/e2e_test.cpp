@@ -4,7 +4,7 @@
 // save-file fixture of mkvndata party.  Each compares the text shown, the
 // save files and, where it says so, the last screen with the golden files
 // in golden/.  After an intended change, run
-//     QEL_UPDATE_GOLDEN=1 build/test/tests/e2e/e2e_tests --gtest_filter='MainRoad*'
+//     QEL_UPDATE_GOLDEN=1 build/test/tests/e2e/e2e_tests --gtest_filter='Game/*'
 // (the steps run in order, so a step starts from the saves written just
 // before it) and review the difference.  The screens of the last run are
 // written as PNG pictures into the build's tests/e2e/shots/.
