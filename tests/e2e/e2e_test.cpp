@@ -31,8 +31,11 @@ struct Step {
 
 const std::vector<Step> kRoad = {
     // The program starts on our content in a home folder that holds nothing
-    // yet: the loading screen.
+    // yet: the title, then the main menu.
     {"startup", "", {}, 0, true},
+    // A new game: the hero's name and sex, the story and the seven
+    // questions; the new party is saved.
+    {"newgame", "", {}, 0, true},
 };
 
 void PrintTo(const Step& step, std::ostream* os) { *os << step.name; }
