@@ -36,6 +36,12 @@ const std::vector<Step> kRoad = {
     // A new game: the hero's name and sex, the story and the seven
     // questions; the new party is saved.
     {"newgame", "", {}, 0, true},
+    // The new party walks about the grass by Castle Meridian and saves.
+    {"world", "newgame", {"-i"}, 0, true},
+    // Into Alderwick and out again.
+    {"town", "world", {"-i"}, 0, true},
+    // --skip-intro finds the party where it was saved.
+    {"resume", "town", {"-i"}, 0, true},
 };
 
 void PrintTo(const Step& step, std::ostream* os) { *os << step.name; }
