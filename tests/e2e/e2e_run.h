@@ -4,7 +4,7 @@
 // directory, so the settings and the save files start empty, unless a
 // test puts save files there first.  No window (QEL_VIDEO=null), the
 // virtual clock, a fixed seed, silent sound, keys from a key script, the
-// text shown written to a transcript and the last screen to a PNG.
+// text shown written to a transcript and the screens to PNG pictures.
 //
 // Also the text forms the golden files keep: the profile's files as a
 // dump that can be written back as files, and a screen image as XPM.
@@ -231,7 +231,10 @@ public:
     {
         writeFile(dir_ / "run.keys", keys);
         std::remove((dir_ / "transcript.txt").c_str());
-        std::remove((dir_ / "shot.png").c_str());
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_.path(), ec))
+            if (entry.path().filename().string().rfind("shot", 0) == 0)
+                std::filesystem::remove(entry.path(), ec);
         const std::string prefix =
             "cd " + shellQuote(QEL_CONTENT_DIR) +
             " && env -u DISPLAY -u WAYLAND_DISPLAY -u APPDATA -u LOCALAPPDATA -u XDG_CONFIG_HOME"
@@ -248,15 +251,19 @@ public:
     std::string transcript() const { return e2eReadText(dir_ / "transcript.txt"); }
     FileSet saves() const { return e2eReadFolder(profile()); }
 
-    // The screenshot at exit (or at the n-th "shot" line) as RGBA.
-    bool screenshot(int* w, int* h, std::vector<uint8_t>* rgba, int n = 0) const
+    // The screen at the last "shot" line of the key script, else at exit
+    // (where the game has already left the map view), as RGBA.
+    std::string screenshotPath() const
     {
-        std::string p = dir_ / "shot.png";
-        if (n > 0)
-            p = dir_ / ("shot-" + std::to_string(n) + ".png");
-        return testPngRead(p, w, h, rgba);
+        std::string last = dir_ / "shot.png";
+        for (int n = 1; std::filesystem::exists(dir_ / ("shot-" + std::to_string(n) + ".png")); ++n)
+            last = dir_ / ("shot-" + std::to_string(n) + ".png");
+        return last;
     }
-    std::string screenshotPath() const { return dir_ / "shot.png"; }
+    bool screenshot(int* w, int* h, std::vector<uint8_t>* rgba) const
+    {
+        return testPngRead(screenshotPath(), w, h, rgba);
+    }
 
     // What the sanitizers or the run time reported on standard error, if
     // anything.

@@ -2,8 +2,9 @@
 // one case a step of the main road, each from a fresh home folder, or from
 // the save files a step before it left (its golden save dump), or from a
 // save-file fixture of mkvndata party.  Each compares the text shown, the
-// save files and, where it says so, the last screen with the golden files
-// in golden/.  After an intended change, run
+// save files and, where it says so, the screen at the key script's last
+// "shot" line (else at exit) with the golden files in golden/.  After an
+// intended change, run
 //     QEL_UPDATE_GOLDEN=1 build/test/tests/e2e/e2e_tests --gtest_filter='Game/*'
 // (the steps run in order, so a step starts from the saves written just
 // before it) and review the difference.  The screens of the last run are
@@ -26,7 +27,7 @@ struct Step {
     const char* from;               // "" a fresh home; "fixture:F" mkvndata party's F; else a step
     std::vector<std::string> args;  // the command line
     int status;                     // the exit status
-    bool shot;                      // whether the screen at the end is compared
+    bool shot;                      // whether the screen at the last "shot" is compared
 };
 
 const std::vector<Step> kRoad = {
