@@ -15,19 +15,24 @@
 
 namespace {
 
+// The file size limit: inside the party's 502 bytes.
+const size_t kLimit = 400;
+
 struct Cut {
     const char* name;
-    const char* wrapper;   // before the program on its command line
-    bool exits;            // whether the program lives on to exit by itself
+    bool killed;           // the limit's signal kills the program, else the write fails
 };
 
-// The limit lies inside the party's 502 bytes; the files of the transcript
-// and the screenshot, which would cross it first, are left out.
-const std::vector<Cut> kCuts = {
-    {"KilledMidWrite", "env -u QEL_TRANSCRIPT -u QEL_SCREENSHOT prlimit --fsize=400", false},
-    {"WriteFails",
-     "env -u QEL_TRANSCRIPT -u QEL_SCREENSHOT --ignore-signal=XFSZ prlimit --fsize=400", true},
-};
+const std::vector<Cut> kCuts = {{"KilledMidWrite", true}, {"WriteFails", false}};
+
+// The limit before the program on its command line; the files of the
+// transcript and the screenshot, which would cross it first, left out.
+std::string limited(const Cut& cut)
+{
+    return std::string("env -u QEL_TRANSCRIPT -u QEL_SCREENSHOT ") +
+           (cut.killed ? "" : "--ignore-signal=XFSZ ") + "prlimit --fsize=" +
+           std::to_string(kLimit);
+}
 
 void PrintTo(const Cut& cut, std::ostream* os) { *os << cut.name; }
 
@@ -45,11 +50,11 @@ TEST_P(InterruptedSave, TheOldSaveStaysWholeAndLoads)
 
     // A step, so the new save differs from the old one, then Quit & Save.
     const std::string keys = "wait 500\nRight\nwait 500\nq\nwait 1000\n";
-    const int status = player.run(keys, {"-i"}, 7, cut.wrapper);
-    if (cut.exits)
-        EXPECT_EQ(0, status) << player.outcome().err;
-    else
+    const int status = player.run(keys, {"-i"}, 7, limited(cut));
+    if (cut.killed)
         EXPECT_NE(0, status) << "the limit was never reached: " << player.outcome().err;
+    else
+        EXPECT_EQ(0, status) << player.outcome().err;
 
     // Every file of the old save as it was; whatever else the cut left
     // beside them is not a save file the game reads.
@@ -57,6 +62,14 @@ TEST_P(InterruptedSave, TheOldSaveStaysWholeAndLoads)
     for (const auto& [name, bytes] : old) {
         ASSERT_TRUE(after.count(name)) << name << " is gone";
         EXPECT_TRUE(after.at(name) == bytes) << name << " changed";
+    }
+    // A kill leaves the file it cut short, at the limit: so the cut fell in
+    // the save and not in some other write before it.
+    if (cut.killed) {
+        bool cutShort = false;
+        for (const auto& [name, bytes] : after)
+            cutShort |= !old.count(name) && bytes.size() == kLimit;
+        EXPECT_TRUE(cutShort) << "no file was cut short at the limit";
     }
 
     // The game starts from the old save and saves anew without the limit.
