@@ -54,7 +54,7 @@ TEST(Soak, RandomTurnsOnOurWorldThenTheSaveLoads)
 {
     if (!e2eSavesDir())
         GTEST_SKIP() << "this build writes no save-file fixtures";
-    const unsigned turns = envNumber("QEL_SOAK_TURNS", 300);
+    const unsigned turns = envNumber("QEL_SOAK_TURNS", 2000);
     const unsigned seed = envNumber("QEL_SOAK_SEED", 1);
     QelPlayer player;
     player.putFixture(std::string(e2eSavesDir()) + "/new");
