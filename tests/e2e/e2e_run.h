@@ -121,7 +121,8 @@ inline bool e2eUndumpFiles(const std::string& dump, FileSet* files)
 }
 
 // An RGBA picture as an XPM image: a text file that image viewers and
-// ImageMagick open, one character a pixel (two beyond 90 colours).
+// ImageMagick open, one character a pixel (two when there are more
+// colours than printable characters; a screen has a few dozen at most).
 inline std::string e2eXpm(int w, int h, const std::vector<uint8_t>& rgba)
 {
     std::map<uint32_t, size_t> colours;
@@ -212,7 +213,6 @@ public:
     // The folder of the settings and the save files of a home folder's
     // user: ~/.config/qel/.
     std::string profile() const { return dir_ / "home/.config/qel/"; }
-    std::string path(const std::string& name) const { return dir_ / name; }
 
     void putFiles(const FileSet& files)
     {
