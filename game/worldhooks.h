@@ -129,6 +129,15 @@ struct WorldHooks {
     CombatMap* (*combatMap)(CombatController* combat);
     bool (*attackHit)(const Creature* attacker, const Creature* defender);
     bool (*creatureRangedAttack)(CombatController* combat, Creature* attacker, int dirMask);
+
+    // Conversation and the game's script natives: a line of a dialogue
+    // stream spoken (with wait the caller waits while it is spoken), a
+    // music track played, the music stopped, and a sound effect played for
+    // at most ms milliseconds.
+    void (*speakLine)(int stream, int line, bool wait);
+    void (*musicPlay)(int track);
+    void (*musicStop)();
+    void (*playSoundFor)(int sound, int ms);
 };
 
 // The one table; zero until the game's parts install their entries.
