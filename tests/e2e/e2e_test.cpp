@@ -39,7 +39,7 @@ const std::vector<Step> kRoad = {
     {"newgame", "", {}, 0, true},
     // The new party walks about the grass by Castle Meridian and saves.
     {"world", "newgame", {"-i"}, 0, true},
-    // Into Alderwick and out again.
+    // Into Alderwick, a word with the beggar, and out again.
     {"town", "world", {"-i"}, 0, true},
     // --skip-intro finds the party where it was saved.
     {"resume", "town", {"-i"}, 0, true},
