@@ -823,42 +823,6 @@ bool volumeKey(int key)
     }
 }
 
-// The statistics pages while the member whose turn it is looks at them:
-// the cursor keys step through the views, the digits pick a member or the
-// weapons, and Enter, Escape or Space return to the party view.
-class ZtatsPager : public WaitableController<void*> {
-public:
-    bool keyPressed(int key) override
-    {
-        StatsArea* stats = c->stats;
-        switch (key) {
-        case KEY_ENTER:
-        case KEY_ESCAPE:
-        case KEY_SPACE:
-            stats->setView(STATS_PARTY_OVERVIEW);
-            Controller_endWait();
-            return true;
-        case KEY_RIGHT:
-        case KEY_DOWN:
-            stats->nextItem();
-            return true;
-        case KEY_LEFT:
-        case KEY_UP:
-            stats->prevItem();
-            return true;
-        case '0':
-            stats->setView(STATS_WEAPONS);
-            return true;
-        default:
-            if (key >= '1' && key <= '8' && key - '0' <= c->party->size()) {
-                stats->setView(STATS_CHAR1 + key - '1');
-                return true;
-            }
-            return EventHandler::defaultKeyHandler(key);
-        }
-    }
-};
-
 const SettingsData& settings()
 {
     static const SettingsData defaults;
@@ -908,7 +872,7 @@ bool CombatController::keyPressed(int key)
         if (c->stats) {
             c->stats->resetReagentsMenu();
             worldhooks_message("Ztats\n");
-            ZtatsPager pager;
+            ZtatsController pager;
             qel.eventHandler->pushController(&pager);
             pager.waitFor();
         }

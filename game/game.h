@@ -166,6 +166,15 @@ void gameFixupObjects(Map* map, const SaveGameMonsterRecord* table);
 // was placed, or for none when a place was found.
 bool gameSpawnCreature(const Creature* creature);
 
+// Pages the statistics area (the Ztats command, and the same key in a
+// fight): the cursor keys step through the views, the digits pick a member
+// or the weapons, and Enter, Escape or Space return to the party and end
+// the wait.  Made on the stack of the command for one look.
+class ZtatsController : public WaitableController<void*> {
+public:
+    bool keyPressed(int key) override;
+};
+
 // Asks for a party member; the member index or -1.
 int gameGetPlayer(bool canBeDisabled, bool canBeActivePlayer);
 // Sets (-1: clears) the active player.
