@@ -771,10 +771,11 @@ TEST_F(FieldTest, EachKeyTellsItsMessageAndWhetherTheTurnEnds)
         ASSERT_EQ(0, fight->focus);
         bool handled = fight->keyPressed(key);
         EXPECT_EQ(t.handled, handled);
-        if (t.message && *t.message)
+        if (t.message && *t.message) {
             EXPECT_TRUE(said(t.message)) << shown();
-        else if (t.message)
+        } else if (t.message) {
             EXPECT_EQ("", shown());
+        }
         EXPECT_EQ(t.turn, fight->focus == 1);
         // With the active player set, Bryn takes every turn from now on.
         EXPECT_EQ(!strcmp(t.key, "2") && t.enhancements ? 1 : -1, c->party->getActivePlayer());

@@ -196,12 +196,15 @@ TEST_F(SpellTest, EachSpellMixesFromExactlyItsReagents)
                 r = 5;
             save.mixtures[spell] = 4;
             Ingredients mix;
-            for (int r = 0; r < REAG_MAX; ++r)
-                if (masks[spell] & (1u << r))
+            for (int r = 0; r < REAG_MAX; ++r) {
+                if (masks[spell] & (1u << r)) {
                     ASSERT_TRUE(mix.addReagent(r));
+                }
+            }
             bool exact = extra < 0 || (masks[spell] & (1u << extra));
-            if (!exact)
+            if (!exact) {
                 ASSERT_TRUE(mix.addReagent(extra));
+            }
             EXPECT_EQ(exact, spellMix(spell, &mix));
             EXPECT_EQ(exact ? 5 : 4, save.mixtures[spell]);
             // The reagents are gone whether it mixed or fizzled.
@@ -504,8 +507,9 @@ TEST_F(SpellTest, YUpAndZDownMoveALevelAndLeaveTheDungeonAtItsTop)
         save.mixtures[spellIndex(t.spell)] = 1;
         EXPECT_EQ(t.ok, cast(t.spell, 0));
         EXPECT_EQ(t.toZ, c->location->coords.z);
-        if (t.ok)
+        if (t.ok) {
             EXPECT_TRUE(dungeon->validTeleportLocation(c->location->coords));
+        }
     }
     // Y-up from the top level leaves, as X-it does anywhere in it.
     c->location->coords = Coords(1, 1, 0);
