@@ -129,6 +129,21 @@ struct WorldHooks {
     CombatMap* (*combatMap)(CombatController* combat);
     bool (*attackHit)(const Creature* attacker, const Creature* defender);
     bool (*creatureRangedAttack)(CombatController* combat, Creature* attacker, int dirMask);
+
+    // World actions, items, camping and inns, shrines, the final chamber
+    // and death (actions).
+    // The game controller: the view mode of the current location (with the
+    // freeze of its per-tick work), and whether the module has the sounds
+    // of each spell.
+    void (*setViewMode)(int mode);
+    bool (*spellSounds)();
+    // Sound: an effect played for at most ms, a dialogue line spoken
+    // (waiting for it when asked), the music faded out, and the current
+    // location's music faded in (force: even while a track plays).
+    void (*playSoundFor)(int sound, int ms);
+    void (*speakLine)(int dialog, int line, bool wait);
+    void (*musicFadeOut)(int ms);
+    void (*musicFadeIn)(int ms, bool force);
 };
 
 // The one table; zero until the game's parts install their entries.

@@ -1,0 +1,47 @@
+#include "game/actions_install.h"
+
+#include "audio/sound.h"
+#include "game/action.h"
+#include "game/codex.h"
+#include "game/death.h"
+#include "game/game.h"
+#include "game/item.h"
+#include "game/shrine.h"
+#include "game/worldhooks.h"
+
+void actions_install()
+{
+    GameParts& g = gameParts;
+    g.itemUse = itemUse;
+    g.itemSetDestroyAllCreaturesCallback = itemSetDestroyAllCreaturesCallback;
+    g.spellCastSfx = gameSpellCastSfx;
+    g.spellCastVoc = gameSpellCastVoc;
+    g.destroyAllCreatures = gameDestroyAllCreatures;
+    g.attack = attack;
+    g.destroy = destroy;
+    g.jimmy = jimmy;
+    g.opendoor = opendoor;
+    g.openAt = openAt;
+    g.board = board;
+    g.exitTransport = exitTransport;
+    g.getChest = getChest;
+    g.fire = fire;
+    g.peer = peer;
+    g.shrineEnter = [](Shrine* shrine) { shrine->enter(); };
+    g.deathStart = deathStart;
+    g.codexStart = codexStart;
+
+    WorldHooks& h = worldHooks;
+    h.spellEffect = gameSpellEffect;
+    h.damageShip = gameDamageShip;
+    h.damageParty = gameDamageParty;
+    h.actionPath = gameGetDirectionalActionPath;
+    h.fireAt = fireAt;
+    h.creatureRangeAttack = creatureRangeAttack;
+    h.searchItem = itemSearch;
+    h.playSoundFor = [](int sound, int ms) { soundPlay(sound, ms); };
+    h.speakLine = soundSpeakLine;
+    h.musicFadeOut = musicFadeOut;
+    h.musicFadeIn = musicFadeIn;
+    itemSetDestroyAllCreaturesCallback(gameDestroyAllCreatures);
+}
