@@ -71,8 +71,9 @@ TEST_F(TypesTest, RecordsHoldTheirMethods)
         // and copying gives the same cell.
         UCell shared = c.sample;
         ut->types[c.id]->toShared(&shared);
-        if (!ur_isWordType(c.id))
+        if (!ur_isWordType(c.id)) {
             EXPECT_EQ(std::memcmp(&shared, &c.sample, sizeof shared), 0);
+        }
         UCell copied;
         ut->types[c.id]->copy(ut, &c.sample, &copied);
         EXPECT_EQ(std::memcmp(&copied, &c.sample, sizeof copied), 0);

@@ -14,6 +14,7 @@ struct Entry {
 const Entry commands[] = {
     {"pictures", mkvndata_pictures, "the pictures of the played game's formats"},
     {"maps", mkvndata_maps, "world, town, shrine, combat and dungeon maps"},
+    {"dungeon", mkvndata_dungeon, "the pictures of the first-person dungeon view"},
     {"avatar", mkvndata_avatar, "the main program's text tables (AVATAR.EXE)"},
 };
 

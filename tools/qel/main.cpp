@@ -10,6 +10,7 @@
 #include "game/gamedata.h"
 #include "game/location.h"
 #include "game/map.h"
+#include "game/screenworld.h"
 #include "game/worldhooks.h"
 #include "shell/event.h"
 #include "shell/hooks.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv)
     gamedata_installConfigBuilders();
     worldhooks_installRules();
     screenhooks_install();
+    screenworld_install();
 
     shellHooks.sound.init = [] { soundInit(); };
     shellHooks.sound.free = soundDelete;
