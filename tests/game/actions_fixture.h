@@ -164,8 +164,9 @@ public:
     int turns = 0;
 };
 
+// Public, so that the tables of cases can set the scene through it.
 class ActionsTest : public ::testing::Test {
-protected:
+public:
     Config* config = nullptr;
     Settings settings;
     NotifyList bus{};
