@@ -299,8 +299,8 @@ protected:
     {
         save.players[0].dex = uint16_t(dex);
         std::map<std::string, int> kinds;
+        // One chest after another, the draws running on.
         for (int s = 1; s <= n; ++s) {
-            seed(uint32_t(s));
             save.players[0].hp = 100;
             save.players[0].status = 'G';
             place("chest", 3, 3);
@@ -459,7 +459,6 @@ TEST_F(ActionTest, WhatAShotDoesToWhatItMeets)
     // The party's rat is sunk one time in four.
     int removed = 0;
     for (uint32_t s = 1; s <= 400; ++s) {
-        seed(s);
         world->clearObjects();
         Creature* rat = placeCreature(25, 5, 5);
         EXPECT_TRUE(fireAt(Coords(5, 5), true));
@@ -505,7 +504,6 @@ TEST_F(ActionTest, DamageStrikesMembersByChanceAndSinksTheShip)
     startGame(world.get(), Coords(3, 3));
     int hits = 0, total = 0;
     for (uint32_t s = 1; s <= 200; ++s) {
-        seed(s);
         Fakes::log.clear();
         for (auto& p : save.players)
             p.hp = 900;

@@ -381,6 +381,10 @@ public:
         return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
     }
 
+    // Keeps the window open through ms of game time without keys: for
+    // tests that rest many nights in a row.
+    void quietFor(uint32_t ms) { keys("wait " + std::to_string(ms) + "\n"); }
+
     void seed(uint32_t s) { zephel_randomSeed(config->zephelThread(), s); }
 
     // Our main program among the played game's files, as the build writes
