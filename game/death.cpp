@@ -53,8 +53,9 @@ std::string centredName()
 
 void rise()
 {
-    while (!c->location->map->isWorldMap() && c->location->prev)
-        worldhooks_need(worldHooks.exitToParentMap, "map change")();
+    auto leave = worldhooks_need(worldHooks.exitToParentMap, "map change");
+    while (!c->location->map->isWorldMap() && c->location->prev && leave()) {
+    }
     Map* world = c->location->map;
     if (!world->portals.empty())
         c->location->coords = world->portals.front()->coords;

@@ -6,6 +6,7 @@
 // starts and stops and the game plays through.
 #include "audio/sound.h"
 #include "display/tiledata.h"
+#include "game/actions_install.h"
 #include "game/context.h"
 #include "game/gamedata.h"
 #include "game/location.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv)
     worldhooks_installRules();
     screenhooks_install();
     screenworld_install();
+    actions_install();
 
     shellHooks.sound.init = [] { soundInit(); };
     shellHooks.sound.free = soundDelete;
