@@ -184,7 +184,7 @@ TEST_F(CodexTest, TheRightAnswersReachTheClosingPages)
     EXPECT_NE(std::string::npos, s.find("\n\nThe word echoes through the chamber"));
     EXPECT_NE(std::string::npos, s.find("Around thee stand eight old stones"));
     EXPECT_NE(std::string::npos, s.find("\n\nAcross Vavirudaz"));
-    EXPECT_TRUE(endsWith(s, "Walk it well, and others will follow.")) << s;
+    EXPECT_TRUE(endsWith(s, "Walk it well, and others will follow.\n\n")) << s;
     const char* const pictures[] = {
         "picture key", "picture honesty blended", "picture compassn blended",
         "picture valor blended", "picture justice blended", "picture sacrific blended",
