@@ -291,8 +291,9 @@ TEST_F(Program, TranscriptAndScreenshotsOfAHeadlessRun)
     // The loading screen's caption, appended.
     const Bytes text = readFile(transcript);
     EXPECT_EQ("earlier run\n               Loading...\n", std::string(text.begin(), text.end()));
-    // The screen at each shot line and at the end: the progress bar a
-    // half full, in its colours, inside its border.
+    // The screen at each shot line and at the end: the intro's title has
+    // begun on a black screen where the progress bar was, and writes its
+    // first piece only after a second.
     for (const std::string& path : {dir / "shot-1.png", dir / "shot-2.png", shot}) {
         SCOPED_TRACE(path);
         int w = 0, h = 0;
@@ -304,11 +305,9 @@ TEST_F(Program, TranscriptAndScreenshotsOfAHeadlessRun)
             const uint8_t* p = &rgba[size_t(y * w + x) * 4];
             return std::vector<int>{p[0], p[1], p[2]};
         };
-        EXPECT_EQ((std::vector<int>{240, 240, 240}), at(60, 100));
-        EXPECT_EQ((std::vector<int>{0, 0, 128}), at(61, 101));
-        EXPECT_EQ((std::vector<int>{0, 0, 128}), at(159, 108));
-        EXPECT_EQ((std::vector<int>{240, 240, 240}), at(160, 101));
-        EXPECT_EQ((std::vector<int>{0, 0, 0}), at(10, 10));
+        for (const auto& p : {std::pair<int, int>{60, 100}, {61, 101}, {159, 108}, {160, 101},
+                              {10, 10}})
+            EXPECT_EQ((std::vector<int>{0, 0, 0}), at(p.first, p.second));
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "shot-3.png"));
 }
@@ -332,6 +331,12 @@ protected:
 
 TEST_F(DeficientProgram, AModuleThatCanStartStarts)
 {
+    // The intro, which the program starts at, needs its title picture too.
+    conf.imagesets = "[ charset \"IMch\" -1,-1,0 1,0,0 none\n"
+                     "  tiles \"IMtl\" -1,-1,0 1,1,0 [ tile_grass 0,0,16,16 ]\n"
+                     "  title \"IMtt\" -1,-1,0 1,0,0 none ]";
+    std::vector<RGBA> title(320 * 200, RGBA{0, 0, 90, 255});
+    chunk("IMtt", testPngEncode(320, 200, PNG_FORMAT_RGBA, title.data()));
     ToolOutcome r = runModule();
     EXPECT_EQ(0, r.status) << r.err;
 }

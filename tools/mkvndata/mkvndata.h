@@ -11,5 +11,6 @@ int mkvndata_pictures(int argc, char** argv);   // pictures.cpp
 int mkvndata_maps(int argc, char** argv);       // maps.cpp
 int mkvndata_dungeon(int argc, char** argv);    // dungeon.cpp
 int mkvndata_avatar(int argc, char** argv);     // avatar.cpp
+int mkvndata_title(int argc, char** argv);      // title.cpp
 
 #endif

@@ -2,10 +2,12 @@
 // over here, before the program starts: the builders the configuration
 // makes the display's and the world model's objects with, the world
 // model's own rules in the table its parts reach one another through, the
-// screen layer the shell runs, and the sound interface that the shell
-// starts and stops and the game plays through.
+// screen layer the shell runs, the sound interface that the shell
+// starts and stops and the game plays through, and the front end's intro
+// and module browser.
 #include "audio/sound.h"
 #include "display/tiledata.h"
+#include "frontend/frontend.h"
 #include "game/actions_install.h"
 #include "game/context.h"
 #include "game/gamedata.h"
@@ -40,5 +42,6 @@ int main(int argc, char** argv)
     soundHooks.localeMusic = [] {
         return c && c->location && c->location->map ? int(c->location->map->music) : 0;
     };
+    frontend_install();
     return qel_main(argc, argv);
 }
