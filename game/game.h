@@ -37,10 +37,11 @@ class ReagentPicks;
 class Shrine;
 class Tile;
 class TileView;
-struct Discourse;
+class Discourse;
 struct InputEvent;
 struct MoveEvent;
 struct SaveGame;
+struct SaveGameMonsterRecord;
 struct ScreenState;
 
 //----------------------------------------------------------------------------
@@ -68,13 +69,6 @@ enum ViewMode {
 // A spell-cast effect routine: the spell's letter, the caster, the target
 // member (-1 none) and the spell's magic points.
 typedef void (*GameSpellCastFx)(int spellLetter, int caster, int target, int magicPoints);
-
-// The save record's table of creatures and objects on a map: 32 records of
-// 8 bytes (tile, x, y, previous tile, previous x, previous y, dungeon
-// level, reserved).  A record whose previous tile is 0 is empty.
-constexpr int GAME_MONSTERS = 32;
-constexpr int GAME_MONSTER_RECORD = 8;
-typedef uint8_t GameMonsterTable[GAME_MONSTERS * GAME_MONSTER_RECORD];
 
 class GameController : public TurnController {
 public:
@@ -165,8 +159,9 @@ void gameNotice(int sender, void* data, void* user);
 // Writes the save files into a directory that ends in a separator; true on
 // success.  A file that cannot be written leaves the one before it intact.
 bool gameSave(const char* directory);
-// Places the saved creatures and objects of a monster table on a map.
-void gameFixupObjects(Map* map, const GameMonsterTable table);
+// Places the saved creatures and objects of a monster table (32 records)
+// on a map.
+void gameFixupObjects(Map* map, const SaveGameMonsterRecord* table);
 // A creature (a random one for none) placed near the party; true when one
 // was placed, or for none when a place was found.
 bool gameSpawnCreature(const Creature* creature);
@@ -266,10 +261,18 @@ struct GameParts {
 
     // The intro: whether it has just written a new game's save files.
     bool (*hasInitiatedNewGame)();
+
 };
 
 // The one table; zero until the parts install their entries.
 extern GameParts gameParts;
+
+// Installs what the game controller answers of worldHooks (the message
+// area, the screen updates and flashes, the map changes, the shrines and
+// the choice of a member); the program calls it once at start.
+void gameInstallHooks();
+// A new game controller, for the stage loop (shellHooks.stages.newGame).
+Controller* gameNewController();
 
 // The fatal error for an entry that is needed and missing.
 [[noreturn]] void gameMissing(const char* entry);

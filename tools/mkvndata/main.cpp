@@ -17,6 +17,7 @@ const Entry commands[] = {
     {"dungeon", mkvndata_dungeon, "the pictures of the first-person dungeon view"},
     {"avatar", mkvndata_avatar, "the main program's text tables (AVATAR.EXE)"},
     {"title", mkvndata_title, "the title program with the intro's texts and data"},
+    {"party", mkvndata_party, "save-file fixtures: parties and monster tables"},
 };
 
 int usage(FILE* out)

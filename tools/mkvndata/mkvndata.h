@@ -12,5 +12,6 @@ int mkvndata_maps(int argc, char** argv);       // maps.cpp
 int mkvndata_dungeon(int argc, char** argv);    // dungeon.cpp
 int mkvndata_avatar(int argc, char** argv);     // avatar.cpp
 int mkvndata_title(int argc, char** argv);      // title.cpp
+int mkvndata_party(int argc, char** argv);      // party.cpp
 
 #endif

@@ -2,14 +2,15 @@
 // over here, before the program starts: the builders the configuration
 // makes the display's and the world model's objects with, the world
 // model's own rules in the table its parts reach one another through, the
-// screen layer the shell runs, the sound interface that the shell
-// starts and stops and the game plays through, and the front end's intro
-// and module browser.
+// screen layer the shell runs, the sound interface that the shell starts
+// and stops and the game plays through, the front end's intro and module
+// browser, and the game proper (stage 2).
 #include "audio/sound.h"
 #include "display/tiledata.h"
 #include "frontend/frontend.h"
 #include "game/actions_install.h"
 #include "game/context.h"
+#include "game/game.h"
 #include "game/gamedata.h"
 #include "game/location.h"
 #include "game/map.h"
@@ -43,5 +44,8 @@ int main(int argc, char** argv)
         return c && c->location && c->location->map ? int(c->location->map->music) : 0;
     };
     frontend_install();
+
+    gameInstallHooks();
+    shellHooks.stages.newGame = gameNewController;
     return qel_main(argc, argv);
 }
