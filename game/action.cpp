@@ -291,6 +291,15 @@ void gameBadCommand()
     refuse("Bad command");
 }
 
+void gameCastSpell(unsigned spell, int player, int parameter)
+{
+    int error = 0;
+    if (gameNeed(gameParts.spellCast, "spells")(int(spell), player, parameter, &error, true))
+        return;
+    if (const char* why = gameNeed(gameParts.spellGetErrorMessage, "spells")(int(spell), error))
+        say(why);
+}
+
 //----------------------------------------------------------------------------
 // Attack and destroy
 
@@ -502,7 +511,7 @@ void getChest(int player)
     }
     if (player == -1) {
         say("Who opens? ");
-        player = worldhooks_need(worldHooks.choosePlayer, "player choice")();
+        player = gameGetPlayer(false, true);
         if (player == -1 || action_quitting())
             return;
     }

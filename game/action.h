@@ -47,6 +47,8 @@ const char* gameGetInput(int maxLength);
 int gameGetDirection();
 // Sound 5 and "Bad command".
 void gameBadCommand();
+// Casts a spell (0 for a) with its effect, printing why when it fails.
+void gameCastSpell(unsigned spell, int player, int parameter);
 
 //----------------------------------------------------------------------------
 // The commands' actions

@@ -1,6 +1,7 @@
 #include "game/actions_install.h"
 
 #include "audio/sound.h"
+#include "data/services.h"
 #include "game/action.h"
 #include "game/codex.h"
 #include "game/death.h"
@@ -43,5 +44,10 @@ void actions_install()
     h.speakLine = soundSpeakLine;
     h.musicFadeOut = musicFadeOut;
     h.musicFadeIn = musicFadeIn;
+    h.setViewMode = [](int mode) { gameSetViewMode(ViewMode(mode)); };
+    h.spellSounds = [] {
+        const GameController* game = static_cast<const GameController*>(qel.gameController);
+        return game && game->spellSounds != 0;
+    };
     itemSetDestroyAllCreaturesCallback(gameDestroyAllCreatures);
 }
