@@ -376,8 +376,11 @@ TEST_F(ChestTest, ABombStrikesEveryoneAndATownChestCostsKarma)
     // it is stolen.
     std::unique_ptr<Map> town = makeMap(MAPTYPE_CITY, 8, 8);
     town->setTileAt(Coords(3, 3), tile("chest"));
+    for (auto& p : save.players)
+        p.status = 'G';     // the traps' sleep ended
     startGame(town.get(), Coords(3, 3), CTX_CITY);
     int gold = save.gold;
+    keys("1\n");
     getChest(-1);
     std::string s = said();
     EXPECT_EQ(0u, s.find("Get Chest!\nWho opens? "));

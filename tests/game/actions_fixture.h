@@ -86,13 +86,9 @@ private:
             {36, 11, 11, true}, {48, 11, 11, true}, {55, 11, 11, true},  {56, 32, 32, false}};
         std::string manifest = "description actions tests\nname Actions\nversion 1.0\n";
         for (const Chunk& k : chunks) {
-            Bytes b(16, 0);
-            b[0] = 0x6D;
-            b[1] = 0x01;
-            b[2] = uint8_t(k.w);
-            b[4] = uint8_t(k.h);
+            Bytes starts;
             if (k.combat) {
-                Bytes starts(64, 0);
+                starts.assign(64, 0);
                 for (int i = 0; i < 16; ++i) {
                     starts[size_t(i)] = uint8_t(i % 11);
                     starts[size_t(16 + i)] = uint8_t(1 + i / 11);
@@ -101,9 +97,8 @@ private:
                     starts[size_t(32 + i)] = uint8_t(1 + i);
                     starts[size_t(40 + i)] = 9;
                 }
-                b.insert(b.end(), starts.begin(), starts.end());
             }
-            b.resize(b.size() + size_t(k.w * k.h), 0);
+            Bytes b = testmodule_mapChunk(k.w, k.h, starts);
             std::string name = "map" + std::to_string(k.id);
             writeFile(dir_ / name, b);
             manifest += "chunk MA:" + std::to_string(k.id) + " " + name + "\n";
@@ -164,13 +159,13 @@ public:
     int turns = 0;
 };
 
-// Public, so that the tables of cases can set the scene through it.
-class ActionsTest : public ::testing::Test {
+// The rules' fixture on this module, with the loop.  Public, so that the
+// tables of cases can set the scene through it.
+class ActionsTest : public RulesTest {
 public:
-    Config* config = nullptr;
-    Settings settings;
-    NotifyList bus{};
-    SaveGame save{};
+    using RulesTest::config;
+    using RulesTest::save;
+    using RulesTest::settings;
     VirtualClock clock;
     TestInput input{&clock};
     FramePresenter presenter;
@@ -179,24 +174,18 @@ public:
 
     void SetUp() override
     {
+        RulesTest::SetUp();
         config = ActionsConfig::get();
+        seed(1);
         current() = this;
-        worldHooks = WorldHooks();
         gameParts = GameParts();
-        Fakes::clear();
-        Fakes::install();
         installFakes();
-        zephel_randomSeed(config->zephelThread(), 1);
-        qel.settings = &settings;
-        notify_init(&bus, 8);
-        qel.notifyBus = &bus;
         eventDevices.clock = &clock;
         eventDevices.input = &input;
         eventDevices.presenter = &presenter;
         handler = new EventHandler(250, 41);
         qel.eventHandler = handler;
         qel.stage = QEL_STAGE_GAME;
-        collisionOverride = false;
         for (int i = 0; i < IMG_NAME_COUNT; ++i)
             ImageMgr::sym[i] = uint16_t(1000 + i);
     }
@@ -205,8 +194,7 @@ public:
     {
         delete c;
         c = nullptr;
-        Tile::contextOpacity = nullptr;
-        worldHooks = WorldHooks();
+        qel.saveGame = nullptr;
         gameParts = GameParts();
         actionScreen = savedScreen();
         if (filesSet) {
@@ -220,9 +208,7 @@ public:
         qel.eventHandler = nullptr;
         eventDevices = EventDevices();
         qel.stage = 0;
-        qel.notifyBus = nullptr;
-        notify_free(&bus);
-        qel.settings = nullptr;
+        RulesTest::TearDown();
     }
 
     // The screen layer's map area, kept to be put back.
@@ -311,39 +297,19 @@ public:
         return i >= 0 && i < IMG_NAME_COUNT ? names[i] : "?";
     }
 
-    Tileset* tiles() { return config->tileset(); }
-    uint16_t tile(const char* name)
-    {
-        Tile* t = tiles()->getByName(config->intern(name));
-        EXPECT_TRUE(t) << name;
-        return t ? t->id : 0;
-    }
-    const Creature* creature(uint32_t id) { return config->creature(id); }
+    using RulesTest::creature;
+    using RulesTest::makeMap;
+    using RulesTest::seed;
+    using RulesTest::tile;
 
     // A save record of these members (a fighter alone by default), karma
-    // 50 each, some food and gold, on foot.
+    // 50 each, some food and gold, on foot, 1000 moves on.
     void fillSave(std::initializer_list<SaveGamePlayerRecord> people = {
                       RulesTest::character("Ayla", CLASS_FIGHTER, 100, 100)})
     {
         save = SaveGame();
-        save.init(*people.begin());
-        int i = 0;
-        for (const SaveGamePlayerRecord& p : people)
-            save.players[i++] = p;
-        save.members = uint16_t(people.size());
-        for (uint16_t& k : save.karma)
-            k = 50;
-        save.food = 30000;
-        save.gold = 200;
+        RulesTest::fillSave(people);
         save.moves = 1000;
-        save.transport = config->usaveIds()->varnelId(MapTile(tile("avatar")));
-    }
-
-    template <class M = Map>
-    std::unique_ptr<M> makeMap(int type, int w, int h, const char* fill = "grass",
-                               int levels = 1, int border = 1)
-    {
-        return testmodule_map<M>(tiles(), type, w, h, tile(fill), levels, border);
     }
 
     // A game over the save record whose party stands at `at` on map; its
@@ -353,6 +319,7 @@ public:
         delete c;
         c = new Context();
         c->saveGame = &save;
+        qel.saveGame = &save;
         c->location = new Location(at, map, 0, kind, &completer, nullptr);
         c->party = new Party(&save);
         c->stats = new StatsArea();
@@ -384,8 +351,6 @@ public:
     // Keeps the window open through ms of game time without keys: for
     // tests that rest many nights in a row.
     void quietFor(uint32_t ms) { keys("wait " + std::to_string(ms) + "\n"); }
-
-    void seed(uint32_t s) { zephel_randomSeed(config->zephelThread(), s); }
 
     // Our main program among the played game's files, as the build writes
     // it; false: none at all.
