@@ -142,23 +142,6 @@ void removeFromMap(Object* o)
     currentMap()->removeObject(o);
 }
 
-// The tile the party stands on for the choice of a combat map: a chest
-// under it, else a ship object there, else the ground.
-const Tile* groundUnderParty()
-{
-    Map* map = currentMap();
-    const Coords& at = partyPosition();
-    const Tile* withObjects = map->tileTypeAt(at, 1);
-    if (ruleFlags(withObjects) & RF_CHEST)
-        return withObjects;
-    if (const Object* o = map->objectAt(at)) {
-        const Tile* t = map->tileOf(o->tile.id);
-        if (ruleFlags(t) & RULE_SHIP)
-            return t;
-    }
-    return map->tileTypeAt(at, 0);
-}
-
 // A random damage of min..max, or max when the range is empty.
 int damageAmount(int minDamage, int maxDamage)
 {
@@ -332,7 +315,8 @@ void attack()
     if (peaceful || (target->attributes & CA_GOOD))
         c->party->adjustKarma(KA_ATTACKED_GOOD);
     uint8_t combatMap =
-        gameNeed(gameParts.combatMapForTile, "combat maps")(groundUnderParty(), target);
+        gameNeed(gameParts.combatMapForTile, "combat maps")(gameBattleTile(map, partyPosition()),
+                                                            target);
     gameNeed(gameParts.engage, "combat")(combatMap, target);
 }
 
