@@ -40,8 +40,6 @@ void actions_install()
     h.fireAt = fireAt;
     h.creatureRangeAttack = creatureRangeAttack;
     h.searchItem = itemSearch;
-    h.playSoundFor = [](int sound, int ms) { soundPlay(sound, ms); };
-    h.speakLine = soundSpeakLine;
     h.musicFadeOut = musicFadeOut;
     h.musicFadeIn = musicFadeIn;
     h.setViewMode = [](int mode) { gameSetViewMode(ViewMode(mode)); };

@@ -6,8 +6,8 @@
 // Their entries of gameParts (the commands' actions, the item use, the
 // spell-cast effects, the shrines, death and the final chamber) and of
 // worldHooks (shots, damage, spell flashes, the action paths, the search
-// of a cell, and the sound they play through the sound interface).  The
-// program calls it once at start.
+// of a cell, the music's fades, the game controller's view modes and its
+// flag of the spell sounds).  The program calls it once at start.
 void actions_install();
 
 #endif

@@ -23,7 +23,7 @@
 #include <map>
 
 class Creature;
-class Discourse;
+struct Discourse;
 class Object;
 class Person;
 class Portal;

@@ -134,16 +134,21 @@ struct WorldHooks {
     // and death (actions).
     // The game controller: the view mode of the current location (with the
     // freeze of its per-tick work), and whether the module has the sounds
-    // of each spell.
+    // of each spell.  The music faded out, and the current location's music
+    // faded in (force: even while a track plays).
     void (*setViewMode)(int mode);
     bool (*spellSounds)();
-    // Sound: an effect played for at most ms, a dialogue line spoken
-    // (waiting for it when asked), the music faded out, and the current
-    // location's music faded in (force: even while a track plays).
-    void (*playSoundFor)(int sound, int ms);
-    void (*speakLine)(int dialog, int line, bool wait);
     void (*musicFadeOut)(int ms);
     void (*musicFadeIn)(int ms, bool force);
+
+    // Conversation and the game's script natives: a line of a dialogue
+    // stream spoken (with wait the caller waits while it is spoken), a
+    // music track played, the music stopped, and a sound effect played for
+    // at most ms milliseconds.
+    void (*speakLine)(int stream, int line, bool wait);
+    void (*musicPlay)(int track);
+    void (*musicStop)();
+    void (*playSoundFor)(int sound, int ms);
 };
 
 // The one table; zero until the game's parts install their entries.

@@ -79,11 +79,14 @@ CFUNC(printText)
     return ur_checkMemory(ut);
 }
 
-// One pass of a body: 1 to go on, 2 after break, 0 after a throw.
-int pass(UThread* ut, const UCell* body, UCell* res)
+// One pass of a body: 1 to go on, 2 after break, 0 after a throw.  The
+// loop keeps the walk from pass to pass, as the loops of the language do.
+int pass(ZephelWalk& walk, UThread* ut, const UCell* body, UCell* res)
 {
-    if (zephel_doBlock(ut, body, res))
+    walk.begin(body);
+    if (walk.run(res))
         return 1;
+    walk.trace();
     if (zephel_catchWord(ut, UR_ATOM_BREAK))
         return 2;
     return zephel_catchWord(ut, UR_ATOM_CONTINUE) ? 1 : 0;
@@ -94,12 +97,17 @@ CFUNC(fewWhile)
 {
     UCell cond = a1[0];
     UCell body = a1[1];
+    ZephelWalk condWalk(ut);
+    ZephelWalk walk(ut);
     for (int i = 0; i < kPasses; ++i) {
-        if (!zephel_doBlock(ut, &cond, res))
+        condWalk.begin(&cond);
+        if (!condWalk.run(res)) {
+            condWalk.trace();
             return 0;
+        }
         if (!ur_true(res))
             return 1;
-        int p = pass(ut, &body, res);
+        int p = pass(walk, ut, &body, res);
         if (p != 1)
             return p ? 1 : 0;
     }
@@ -110,8 +118,9 @@ CFUNC(fewWhile)
 CFUNC(fewForever)
 {
     UCell body = a1[0];
+    ZephelWalk walk(ut);
     for (int i = 0; i < kPasses; ++i) {
-        int p = pass(ut, &body, res);
+        int p = pass(walk, ut, &body, res);
         if (p != 1)
             return p ? 1 : 0;
     }
@@ -123,10 +132,11 @@ CFUNC(fewForever)
 CFUNC(fewLoop)
 {
     UCell body = a1[1];
+    ZephelWalk walk(ut);
     if (ur_is(a1, UT_INT)) {
         int64_t n = ur_int(a1);
         for (int64_t i = 0; i < n && i < kPasses; ++i) {
-            int p = pass(ut, &body, res);
+            int p = pass(walk, ut, &body, res);
             if (p != 1)
                 return p ? 1 : 0;
         }
@@ -159,7 +169,7 @@ CFUNC(fewLoop)
             ur_setId(cell, UT_INT);
             ur_int(cell) = start + i;
         }
-        int p = pass(ut, &body, res);
+        int p = pass(walk, ut, &body, res);
         if (p != 1) {
             ok = p ? 1 : 0;
             break;

@@ -612,6 +612,9 @@ struct UPinStack {
 extern __thread UPinStack ur_pinStack;
 int  ur_pinCellsGrow(UThread*, const UCell* it, const UCell* end);
 void ur_unpinCellsFree(UThread*, int pin);
+// Moves pin to other cells in place, leaving the pins after it as they
+// are; cell memory set aside that no pin holds any more is freed.
+void ur_repinCells(UThread*, int pin, const UCell* it, const UCell* end);
 
 // Pinning and unpinning take no call while the pin list has room and no
 // memory waits to be freed.

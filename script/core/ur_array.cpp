@@ -82,33 +82,49 @@ int ur_pinCellsGrow(UThread* ut, const UCell* it, const UCell* end)
     return pins.count++;
 }
 
+// Frees the cell memory set aside that no pin holds any more.
+static void freeSetAside()
+{
+    std::vector<SetAside>* list = setAsideList();
+    if (!list)
+        return;
+    std::vector<SetAside>& sa = *list;
+    for (size_t i = 0; i < sa.size();) {
+        if (!pinnedWithin(sa[i].lo, sa[i].hi)) {
+            ur_memFree(sa[i].mem);
+            sa[i] = sa.back();
+            sa.pop_back();
+        } else {
+            ++i;
+        }
+    }
+    if (sa.empty()) {
+        delete list;
+        ur_pinStack.setAside = nullptr;
+    }
+}
+
 void ur_unpinCellsFree(UThread*, int pin)
 {
     UPinStack& pins = ur_pinStack;
     if (pin < 0 || pin > pins.count)
         return;
     pins.count = pin;
-    if (std::vector<SetAside>* list = setAsideList()) {
-        std::vector<SetAside>& sa = *list;
-        for (size_t i = 0; i < sa.size();) {
-            if (!pinnedWithin(sa[i].lo, sa[i].hi)) {
-                ur_memFree(sa[i].mem);
-                sa[i] = sa.back();
-                sa.pop_back();
-            } else {
-                ++i;
-            }
-        }
-        if (sa.empty()) {
-            delete list;
-            ur_pinStack.setAside = nullptr;
-        }
-    }
+    freeSetAside();
     if (pins.count == 0) {
         std::free(pins.items);
         pins.items = nullptr;
         pins.capacity = 0;
     }
+}
+
+void ur_repinCells(UThread* ut, int pin, const UCell* it, const UCell* end)
+{
+    UPinStack& pins = ur_pinStack;
+    if (pin < 0 || pin >= pins.count)
+        return;
+    pins.items[pin] = {ut, it, end};
+    freeSetAside();
 }
 
 void ur_markPinned(UThread* ut)

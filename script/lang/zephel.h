@@ -201,10 +201,18 @@ void    zephel_reset(UThread*);
 //     ZephelWalk w(ut, blkC);
 //     while (!w.atEnd())
 //         if (!w.step(res)) { w.trace(); return 0; }
+//
+// A loop that runs a block again and again keeps one walk and begins it
+// afresh each time; that is the same as a new walk, only cheaper.
 class ZephelWalk {
 public:
     ZephelWalk(UThread*, const UCell* blkC);
+    // A walk of no block yet: begin() starts it.
+    explicit ZephelWalk(UThread* ut) : ut_(ut) {}
     ~ZephelWalk();
+    // Starts the walk on the slice of blkC from its first cell, as a new
+    // walk would; a walk begun before must be given the same slice.
+    void begin(const UCell* blkC);
     ZephelWalk(const ZephelWalk&) = delete;
     ZephelWalk& operator=(const ZephelWalk&) = delete;
 
@@ -223,14 +231,18 @@ public:
     void skip(int n) { it_ = (it_ + n < end_) ? it_ + n : end_; }
 
 private:
+    void start(const UDataBuffer* blk, const UCell* blkC);
+
     UThread* ut_;
-    UIndex blkN_;
-    const UCell* base_;     // cell 0 of the block when the walk began
-    const UCell* it_;
-    const UCell* end_;
+    UIndex blkN_ = 0;
+    const UCell* base_ = nullptr;   // cell 0 of the block when the walk began
+    const UCell* it_ = nullptr;
+    const UCell* end_ = nullptr;
+    const UCell* first_ = nullptr;  // where it began
     const UCell* last_ = nullptr;   // start of the last expression
-    int pin_;
-    struct ZephelCode* code_;       // the block's compiled form, or null
+    int32_t used_ = 0;              // cells of the block when it began
+    int pin_ = -1;                  // -1: not begun
+    struct ZephelCode* code_ = nullptr; // the block's compiled form, or null
 };
 
 // Adds a trace entry for position index of block blkN to the error in

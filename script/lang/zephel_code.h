@@ -62,7 +62,7 @@ struct ZephelIntExpr {
 
 struct ZephelCode {
     UIndex blkN;
-    int32_t count;                  // cells of the block when compiled
+    int32_t count;                  // cells of the block when compiled, 0 once detached
     std::vector<int32_t> exprAt;    // per cell: the expression there, or -1
     std::vector<ZephelIntExpr> exprs;
     std::vector<ZephelIntStep> steps;

@@ -212,6 +212,7 @@ static ZephelCodeCache::Entry* entryOf(ZephelCodeCache* cc, UIndex blkN)
 static void detach(ZephelCode* code)
 {
     code->detached = true;
+    code->count = 0;        // the walks still using it find nothing in it
     if (!code->users)
         delete code;
 }

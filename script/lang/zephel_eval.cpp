@@ -199,17 +199,22 @@ static ZEPHEL_INLINE const UCell* intExpr(UThread* ut, const ZephelCode* code,
                             const ZephelIntExpr& e, const UCell* it,
                             const UCell* end, UCell* res)
 {
-    if (end - it < e.span ||
+    // The expression's figures are read once: the stores of results below
+    // could otherwise make the compiler read them again.
+    const int32_t span = e.span;
+    const int32_t sets = e.sets;
+    const int32_t count = e.count;
+    if (end - it < span ||
         ut->stack.used + e.pushes > ZEPHEL_STACK_LIMIT ||
         ZT(ut)->evalDepth + e.nest > ZEPHEL_EVAL_DEPTH_MAX)
         return nullptr;
-    for (int32_t i = 0; i < e.sets; ++i)
+    for (int32_t i = 0; i < sets; ++i)
         if (!ur_is(it + i, UT_SETWORD) || it[i].word.binding != UR_BIND_THREAD)
             return changed(ut, code);
-    const ZephelIntStep* s = &code->steps[(size_t) e.steps];
+    const ZephelIntStep* s = code->steps.data() + e.steps;
     int64_t x, y;
     int r;
-    if (e.count == 3) {
+    if (count == 3) {
         // The common shape: a native of two values.
         if ((r = intValue(ut, s[0], it + s[0].at, &x)) <= 0 ||
             (r = intValue(ut, s[1], it + s[1].at, &y)) <= 0 ||
@@ -218,7 +223,7 @@ static ZEPHEL_INLINE const UCell* intExpr(UThread* ut, const ZephelCode* code,
     } else {
         int64_t st[ZEPHEL_INT_STACK];
         int sp = 0;
-        const ZephelIntStep* last = s + e.count - 1;
+        const ZephelIntStep* last = s + count - 1;
         for (; s != last; ++s) {
             const UCell* cell = it + s->at;
             if (s->kind != ZINT_OP) {
@@ -241,11 +246,13 @@ static ZEPHEL_INLINE const UCell* intExpr(UThread* ut, const ZephelCode* code,
     }
     if (!zephel_intOp(s[2].op, x, y, res))
         return nullptr;
-    for (int32_t i = 0; i < e.sets; ++i) {
-        const UCell* w = it + i;
-        ur_buffer(w->word.ctx)->ptr.cell[w->word.index] = *res;
+    if (sets) {
+        const UCell val = *res;
+        UDataBuffer* bufs = ut->store.ptr.buf;
+        for (int32_t i = 0; i < sets; ++i)
+            bufs[it[i].word.ctx].ptr.cell[it[i].word.index] = val;
     }
-    return it + e.span;
+    return it + span;
 }
 
 // The compiled form's entry for the cell at it (ZephelCode::exprAt), -1
@@ -254,7 +261,7 @@ static ZEPHEL_INLINE int32_t compiledIndex(const CodeRef* cr, const UCell* it)
 {
     uint32_t o = (uint32_t) (it - cr->base);
     const ZephelCode* code = cr->code;
-    if (o >= (uint32_t) code->count || code->detached)
+    if (o >= (uint32_t) code->count)     // none when detached
         return -1;
     return code->exprAt[o];
 }
@@ -766,25 +773,62 @@ void zephel_trace(UThread* ut, UIndex blkN, UIndex index)
     ur_appendTrace(ut, blkN, index);
 }
 
-ZephelWalk::ZephelWalk(UThread* ut, const UCell* blkC) : ut_(ut)
+// The slice as ur_blockIt clamps it, on the block's cells now.
+inline void ZephelWalk::start(const UDataBuffer* blk, const UCell* blkC)
 {
-    // The slice as ur_blockIt clamps it.
-    blkN_ = blkC->series.buf;
-    const UDataBuffer* blk = ur_bufferEnv(ut, blkN_);
     UIndex end = blkC->series.end;
     if (end < 0 || end > blk->used)
         end = blk->used;
     UIndex it = blkC->series.it;
     it = (it < 0) ? 0 : (it > end ? end : it);
     base_ = blk->ptr.cell;
-    it_ = base_ + it;
+    used_ = blk->used;
+    first_ = it_ = base_ + it;
     end_ = base_ + end;
+}
+
+ZephelWalk::ZephelWalk(UThread* ut, const UCell* blkC) : ut_(ut)
+{
+    blkN_ = blkC->series.buf;
+    const UDataBuffer* blk = ur_bufferEnv(ut, blkN_);
+    start(blk, blkC);
     pin_ = ur_pinCells(ut, it_, end_);
     code_ = zephel_codeBegin(ut, blkN_, base_, blk->used);
 }
 
+void ZephelWalk::begin(const UCell* blkC)
+{
+    last_ = nullptr;
+    const UDataBuffer* blk;
+    if (pin_ < 0) {
+        blkN_ = blkC->series.buf;
+        blk = ur_bufferEnv(ut_, blkN_);
+        start(blk, blkC);
+        pin_ = ur_pinCells(ut_, it_, end_);
+    } else {
+        blk = ur_bufferEnv(ut_, blkN_);
+        if (blk->ptr.cell == base_ && blk->used == used_ && code_ &&
+            !code_->detached) {
+            // Nothing a new walk would see differently.
+            it_ = first_;
+            return;
+        }
+        if (blk->ptr.cell == base_ && blk->used == used_) {
+            it_ = first_;
+        } else {
+            start(blk, blkC);
+            ur_repinCells(ut_, pin_, it_, end_);
+        }
+        if (code_)
+            zephel_codeEnd(ut_, code_);
+    }
+    code_ = zephel_codeBegin(ut_, blkN_, base_, blk->used);
+}
+
 ZephelWalk::~ZephelWalk()
 {
+    if (pin_ < 0)
+        return;
     if (code_)
         zephel_codeEnd(ut_, code_);
     ur_unpinCells(ut_, pin_);
@@ -843,8 +887,56 @@ void ZephelWalk::trace()
         zephel_trace(ut_, blkN_, (UIndex) (last_ - base_));
 }
 
+// The value of a slice of one cell that runs no code: a value, or a word
+// that holds one (not a function, not unset); null otherwise.  Such a
+// slice cannot fail, so it needs no walk.
+static ZEPHEL_INLINE const UCell* plainValue(UThread* ut, const UCell* blkC)
+{
+    const UDataBuffer* blk = ur_bufferEnv(ut, blkC->series.buf);
+    UIndex it = blkC->series.it;
+    UIndex end = blkC->series.end;
+    if (end < 0 || end > blk->used)
+        end = blk->used;
+    if (it < 0 || end - it != 1 || ut->stack.used > ZEPHEL_STACK_LIMIT)
+        return nullptr;
+    const UCell* c = blk->ptr.cell + it;
+    int t = ur_type(c);
+    if (!((evaluatedTypes >> t) & 1))
+        return c;
+    if (t != UT_WORD)
+        return nullptr;
+    const UCell* val;
+    switch (c->word.binding) {
+    case UR_BIND_THREAD:
+        val = ur_buffer(c->word.ctx)->ptr.cell + c->word.index;
+        break;
+    case UR_BIND_ENV:
+        val = ur_bufferEnv(ut, c->word.ctx)->ptr.cell + c->word.index;
+        break;
+    case ZEPHEL_BIND_ARG: {
+        // Only an argument of the newest call; other cases may fail.
+        const UDataBuffer* fr = &ZT(ut)->frames;
+        if (!fr->used || fr->ptr.i32[fr->used - 2] != c->word.ctx)
+            return nullptr;
+        int32_t n = fr->ptr.i32[fr->used - 1] + c->word.index;
+        if (n >= ut->stack.used)
+            return nullptr;
+        val = ut->stack.ptr.cell + n;
+        break;
+    }
+    default:
+        return nullptr;
+    }
+    int vt = ur_type(val);
+    return (vt == UT_CFUNC || vt == UT_FUNC || vt == UT_UNSET) ? nullptr : val;
+}
+
 int zephel_doBlock(UThread* ut, const UCell* blkC, UCell* res)
 {
+    if (const UCell* val = plainValue(ut, blkC)) {
+        *res = *val;
+        return 1;
+    }
     ZephelWalk walk(ut, blkC);
     if (!walk.run(res)) {
         walk.trace();

@@ -14,9 +14,10 @@ enum Pass { PASS_DONE, PASS_CONTINUE, PASS_BREAK, PASS_THROW };
 
 // Evaluates one pass of a body into res.  An error gets the trace entry of
 // its position in the body; break and continue are caught.
-static Pass runPass(UThread* ut, const UCell* body, UCell* res)
+// The loop keeps the walk from one pass to the next.
+static Pass runPass(ZephelWalk& walk, UThread* ut, const UCell* body, UCell* res)
 {
-    ZephelWalk walk(ut, body);
+    walk.begin(body);
     if (!walk.run(res)) {
         walk.trace();
         if (zephel_catchWord(ut, UR_ATOM_BREAK))
@@ -46,12 +47,17 @@ CFUNC(cfunc_while)
 {
     UCell cond = a1[0];
     UCell body = a1[1];
+    ZephelWalk condWalk(ut);
+    ZephelWalk walk(ut);
     for (;;) {
-        if (!zephel_doBlock(ut, &cond, res))
+        condWalk.begin(&cond);
+        if (!condWalk.run(res)) {
+            condWalk.trace();
             return 0;
+        }
         if (!ur_true(res))
             return 1;
-        Pass p = runPass(ut, &body, res);
+        Pass p = runPass(walk, ut, &body, res);
         if (p == PASS_BREAK)
             return 1;
         if (p == PASS_THROW)
@@ -63,8 +69,9 @@ CFUNC(cfunc_while)
 CFUNC(cfunc_forever)
 {
     UCell body = a1[0];
+    ZephelWalk walk(ut);
     for (;;) {
-        Pass p = runPass(ut, &body, res);
+        Pass p = runPass(walk, ut, &body, res);
         if (p == PASS_BREAK)
             return 1;
         if (p == PASS_THROW)
@@ -131,6 +138,7 @@ static int loopRange(UThread* ut, const UCell* rangeC, const UCell* body,
     UCell* word = ur_pushCell(ut, &r.counter);
     bool hasWord = ur_is(word, UT_WORD);
     int ok = 1;
+    ZephelWalk walk(ut);
     for (int64_t i = r.start; i <= r.end; i += r.step) {
         if (hasWord) {
             UCell n;
@@ -141,7 +149,7 @@ static int loopRange(UThread* ut, const UCell* rangeC, const UCell* body,
                 break;
             }
         }
-        Pass p = runPass(ut, body, res);
+        Pass p = runPass(walk, ut, body, res);
         if (p == PASS_BREAK)
             break;
         if (p == PASS_THROW) {
@@ -163,8 +171,9 @@ CFUNC(cfunc_loop)
         UCell range = a1[0];
         return loopRange(ut, &range, &body, res);
     }
+    ZephelWalk walk(ut);
     for (int32_t n = (int32_t) ur_int(a1); n > 0; --n) {
-        Pass p = runPass(ut, &body, res);
+        Pass p = runPass(walk, ut, &body, res);
         if (p == PASS_BREAK)
             return 1;
         if (p == PASS_THROW)
@@ -298,10 +307,11 @@ static int foreachRun(UThread* ut, const UCell* ser, const UCell* wordsC,
     UIndex pos = si.it;
     UIndex end = si.end;
     int32_t k = wordCount(ut, wordsC);
+    ZephelWalk walk(ut);
     while (pos < end) {
         if (!takeElements(ut, ser, wordsC, &pos))
             return 0;
-        Pass p = runPass(ut, body, res);
+        Pass p = runPass(walk, ut, body, res);
         if (p == PASS_BREAK)
             return 1;
         if (p == PASS_THROW)
@@ -357,8 +367,9 @@ CFUNC(cfunc_forall)
     int type = ur_type(val);
     if (!ur_isSeriesType(type))
         return zephel_badArg(ut, type, 0);
+    ZephelWalk walk(ut);
     while (val->series.it < zephel_seriesEnd(ut, val)) {
-        Pass p = runPass(ut, &body, res);
+        Pass p = runPass(walk, ut, &body, res);
         if (p == PASS_BREAK)
             return 1;
         if (p == PASS_THROW)
@@ -388,12 +399,13 @@ CFUNC(cfunc_map)
     USeriesSlice si;
     ur_seriesSlice(ut, &si, &ser);
     UIndex end = si.end;
+    ZephelWalk walk(ut);
     for (UIndex pos = si.it; pos < end; ++pos) {
         UCell val;
         dt->pick(ur_bufferSeries(ut, &ser), pos, &val);
         if (!setLoopWord(ut, &w, &val))
             return 0;
-        Pass p = runPass(ut, &body, res);
+        Pass p = runPass(walk, ut, &body, res);
         if (p == PASS_BREAK)
             break;
         if (p == PASS_THROW)

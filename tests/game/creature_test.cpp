@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         RulesTest::SetUp();
-        fillSave({character("Iolo", CLASS_BARD, 300, 300), character("Shamino", CLASS_RANGER, 300, 300)});
+        fillSave({character("Bram", CLASS_BARD, 300, 300), character("Aldreth", CLASS_RANGER, 300, 300)});
         field = makeMap<CombatMap>(MAPTYPE_COMBAT, 11, 11);
         startGame(field.get(), Coords(5, 5), CTX_COMBAT);
         Fakes::combatMap = field.get();
@@ -493,7 +493,7 @@ protected:
     void SetUp() override
     {
         RulesTest::SetUp();
-        fillSave({character("Iolo", CLASS_BARD, 300, 300)});
+        fillSave({character("Bram", CLASS_BARD, 300, 300)});
         sea = makeMap(MAPTYPE_WORLD, 32, 32, "deep_water", 1, 0);
         sea->labels[config->intern("lockelake")] = Coords(20, 21);
         startGame(sea.get(), Coords(10, 10));

@@ -27,7 +27,7 @@ protected:
     {
         RulesTest::SetUp();
         fillSave({character("Avatar", CLASS_FIGHTER, 200, 200),
-                  character("Iolo", CLASS_BARD, 100, 100)});
+                  character("Bram", CLASS_BARD, 100, 100)});
         notify_listen(&bus, 1u << SENDER_LOCATION, &LocationTest::moved, this);
     }
     static void moved(int, void* payload, void* self)

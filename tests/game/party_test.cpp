@@ -227,9 +227,9 @@ TEST_F(PartyTest, FoodAndGoldAreClampedAndFoodTellsWholeUnits)
 
 TEST_F(PartyTest, TheEndOfATurnFeedsPoisonsWakesAndRestoresMagic)
 {
-    SaveGamePlayerRecord mage = character("Mariah", CLASS_MAGE, 100, 100);
+    SaveGamePlayerRecord mage = character("Selwyn", CLASS_MAGE, 100, 100);
     mage.mp = 5;
-    SaveGamePlayerRecord sick = character("Dupre", CLASS_PALADIN, 100, 100);
+    SaveGamePlayerRecord sick = character("Fenna", CLASS_PALADIN, 100, 100);
     sick.status = 'P';
     SaveGamePlayerRecord dead = character("Geoff", CLASS_FIGHTER, 0, 100);
     dead.status = 'D';
@@ -278,7 +278,7 @@ TEST_F(PartyTest, TheEndOfATurnFeedsPoisonsWakesAndRestoresMagic)
 
 TEST_F(PartyTest, InCombatOnlyMagicComesBack)
 {
-    SaveGamePlayerRecord druid = character("Jaana", CLASS_DRUID, 100, 100);
+    SaveGamePlayerRecord druid = character("Tilda", CLASS_DRUID, 100, 100);
     druid.status = 'P';
     start({druid});
     c->location->context = CTX_COMBAT;
@@ -320,7 +320,7 @@ TEST_F(PartyTest, HealingByType)
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(testing::Message() << t.type << " " << t.status << " " << t.hp);
-        SaveGamePlayerRecord r = character("Katrina", CLASS_SHEPHERD, t.hp, 300);
+        SaveGamePlayerRecord r = character("Marwenn", CLASS_SHEPHERD, t.hp, 300);
         r.status = t.status;
         start({r});
         for (uint32_t s = 0; s < 20; ++s) {
@@ -341,7 +341,7 @@ TEST_F(PartyTest, LevelsFollowTheExperienceAndStatsStopAtFifty)
                                                {399, 3}, {400, 4}, {800, 5}, {1600, 6},
                                                {3199, 6}, {3200, 7}, {6399, 7}, {6400, 8},
                                                {9999, 8}};
-    SaveGamePlayerRecord r = character("Iolo", CLASS_BARD, 100, 100);
+    SaveGamePlayerRecord r = character("Bram", CLASS_BARD, 100, 100);
     r.str = 48;
     r.dex = 10;
     start({r});
@@ -378,7 +378,7 @@ TEST_F(PartyTest, MagicPointsByClassAndIntelligence)
         {CLASS_BARD, 30, 30},     {CLASS_PALADIN, 120, 99}, {CLASS_RANGER, 17, 17},
         {CLASS_FIGHTER, 50, 0},   {CLASS_SHEPHERD, 50, 0}};
     for (const Case& t : cases) {
-        SaveGamePlayerRecord r = character("Jaana", t.klass, 100, 100);
+        SaveGamePlayerRecord r = character("Tilda", t.klass, 100, 100);
         r.intel = uint16_t(t.intel);
         start({r});
         EXPECT_EQ(t.max, member(0)->getMaxMp()) << getClassName(t.klass) << " " << t.intel;
@@ -390,7 +390,7 @@ TEST_F(PartyTest, MagicPointsByClassAndIntelligence)
 
 TEST_F(PartyTest, DamageToZeroLeavesAMemberAliveAndOneMoreKills)
 {
-    start({character("Shamino", CLASS_RANGER, 40, 100), kHero});
+    start({character("Aldreth", CLASS_RANGER, 40, 100), kHero});
     EXPECT_TRUE(member(0)->applyDamage(world.get(), 40, false));
     EXPECT_EQ(0, member(0)->getHp());
     EXPECT_FALSE(member(0)->isDead());
@@ -444,7 +444,7 @@ TEST_F(PartyTest, SleepingMembersShowAsCorpsesAndWakeAsTheirClass)
 
 TEST_F(PartyTest, EquipmentComesFromAndGoesBackToTheInventory)
 {
-    start({kHero, character("Mariah", CLASS_MAGE, 100, 100)});
+    start({kHero, character("Selwyn", CLASS_MAGE, 100, 100)});
     save.armor[3] = 1;      // Plate Mail: fighters and paladins
     save.weapons[2] = 2;    // Bow: not fighters
     save.weapons[1] = 1;    // Dagger
@@ -534,15 +534,15 @@ TEST_F(PartyTest, CompanionsJoinByNameLevelAndVirtue)
 
 TEST_F(PartyTest, NewOrderKeepsTheActivePlayerAndRefusesNobody)
 {
-    start({kHero, character("Iolo", CLASS_BARD, 100, 100), character("Dupre", CLASS_PALADIN, 90, 100)});
+    start({kHero, character("Bram", CLASS_BARD, 100, 100), character("Fenna", CLASS_PALADIN, 90, 100)});
     party()->setActivePlayer(2);
     party()->swapPlayers(0, 2);
-    EXPECT_STREQ("Dupre", party()->member(0)->getName());
+    EXPECT_STREQ("Fenna", party()->member(0)->getName());
     EXPECT_STREQ("Avatar", party()->member(2)->getName());
     EXPECT_EQ(0, party()->getActivePlayer());
     party()->swapPlayers(-1, 1);
     party()->swapPlayers(1, 3);
-    EXPECT_STREQ("Iolo", party()->member(1)->getName());
+    EXPECT_STREQ("Bram", party()->member(1)->getName());
     EXPECT_EQ(nullptr, party()->member(3));
     EXPECT_EQ(nullptr, party()->member(-1));
     EXPECT_EQ(1, party()->memberIndex(party()->member(1)));
@@ -554,7 +554,7 @@ TEST_F(PartyTest, NewOrderKeepsTheActivePlayerAndRefusesNobody)
 
 TEST_F(PartyTest, TileEffectsOnTheWholePartyOrOneMember)
 {
-    SaveGamePlayerRecord sick = character("Iolo", CLASS_BARD, 100, 100);
+    SaveGamePlayerRecord sick = character("Bram", CLASS_BARD, 100, 100);
     sick.status = 'P';
     start({kHero, sick});
     // Sleep cures poison; one member always suffers.
@@ -721,9 +721,9 @@ TEST_F(PartyTest, TheSaveRecordMakesThePartyItCan)
 
 TEST_F(PartyTest, RestRefillsMagicAndHealsTheHurt)
 {
-    SaveGamePlayerRecord mage = character("Mariah", CLASS_MAGE, 100, 100);
+    SaveGamePlayerRecord mage = character("Selwyn", CLASS_MAGE, 100, 100);
     mage.intel = 25;
-    start({mage, character("Dupre", CLASS_PALADIN, 50, 300)});
+    start({mage, character("Fenna", CLASS_PALADIN, 50, 300)});
     EXPECT_TRUE(party()->applyRest(HT_CAMPHEAL));
     EXPECT_EQ(50, save.players[0].mp);
     EXPECT_EQ(20, save.players[1].mp);

@@ -125,15 +125,15 @@ protected:
         avatar.xp = 4321;
         avatar.weapon = 1;
         avatar.armor = 3;
-        SaveGamePlayerRecord mage = character("Mariah", CLASS_MAGE, 98, 100, SEX_FEMALE);
+        SaveGamePlayerRecord mage = character("Selwyn", CLASS_MAGE, 98, 100, SEX_FEMALE);
         mage.status = 'P';
         mage.mp = 7;
         mage.intel = 30;
         mage.weapon = 3;
         mage.armor = 1;
-        SaveGamePlayerRecord bard = character("Iolo", CLASS_BARD, 250, 300);
+        SaveGamePlayerRecord bard = character("Bram", CLASS_BARD, 250, 300);
         bard.status = 'S';
-        SaveGamePlayerRecord knight = character("Geoffreyson", CLASS_PALADIN, 0, 400);
+        SaveGamePlayerRecord knight = character("Hollisander", CLASS_PALADIN, 0, 400);
         knight.status = 'D';
         fillSave({avatar, mage, bard, knight});
         save.food = 12034;
@@ -407,7 +407,7 @@ TEST_F(StatsTest, TitlesCentreOnTheirLength)
     EXPECT_EQ(16, code);        // 6 - 6 / 2
     readCell(192 + 10 * 8, 0, code, attr);
     EXPECT_EQ(17, code);
-    c->stats->setTitle("Iolo");
+    c->stats->setTitle("Bram");
     readCell(192 + 4 * 8, 0, code, attr);
     EXPECT_EQ(16, code);        // 6 - 4 / 2
 }

@@ -16,6 +16,7 @@ const Entry commands[] = {
     {"maps", mkvndata_maps, "world, town, shrine, combat and dungeon maps"},
     {"dungeon", mkvndata_dungeon, "the pictures of the first-person dungeon view"},
     {"avatar", mkvndata_avatar, "the main program's text tables (AVATAR.EXE)"},
+    {"talk", mkvndata_talk, "the towns' conversation files (.TLK)"},
     {"title", mkvndata_title, "the title program with the intro's texts and data"},
     {"party", mkvndata_party, "save-file fixtures: parties and monster tables"},
 };

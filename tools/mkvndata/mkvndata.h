@@ -11,6 +11,7 @@ int mkvndata_pictures(int argc, char** argv);   // pictures.cpp
 int mkvndata_maps(int argc, char** argv);       // maps.cpp
 int mkvndata_dungeon(int argc, char** argv);    // dungeon.cpp
 int mkvndata_avatar(int argc, char** argv);     // avatar.cpp
+int mkvndata_talk(int argc, char** argv);       // talk.cpp
 int mkvndata_title(int argc, char** argv);      // title.cpp
 int mkvndata_party(int argc, char** argv);      // party.cpp
 

@@ -15,6 +15,7 @@
 #include "game/location.h"
 #include "game/map.h"
 #include "game/screenworld.h"
+#include "game/talk.h"
 #include "game/worldhooks.h"
 #include "shell/event.h"
 #include "shell/hooks.h"
@@ -47,5 +48,6 @@ int main(int argc, char** argv)
 
     gameInstallHooks();
     shellHooks.stages.newGame = gameNewController;
+    talk_install();
     return qel_main(argc, argv);
 }

@@ -34,3 +34,14 @@ recycle
 print catch [print "before" throw 9 print "not reached"]
 q: func [] [quit/return 3]
 print "end"
+
+; branches of one cell: values, words that hold values, functions, nothing
+f: does [11] print either true [f] [0]
+print either false [0] [f]
+g: func [a] [either true [a] [0]] print g 5
+h: func [a] [k: does [either true [a] [0]] k] print h 7
+m: func [a] [does [either true [a] [0]]] q: m 3 print try [q]
+print try [either true [zz-unset] [0]]
+print if true ['w]
+print if true [(add 1 2)]
+probe if true [[1 2]]

@@ -76,3 +76,18 @@ print try [map x 5 [1]]
 body: [prin "a" poke body 2 "b"] loop 2 body print ""
 body: [pop body pop body prin "x"] loop 2 body print "" probe body
 print try [do reduce ['foreach unbind 'q [1] [1]]]
+
+; blocks that grow, shrink or change in place while the loop runs them
+b: [n: add n 1 append b [n: add n 10]] n: 0 loop 3 b print n
+b: [n: add n 1 loop 40 [append b []] append b [n: add n 100]] n: 0 loop 3 b print n
+b: [n: add n 1 remove b] n: 0 loop 3 b print [n mold b]
+b: [n: add n 1 clear b append b [n: add n 100]] n: 0 loop 3 b print n
+c: [lt? i 9] i: 0 while c [i: add i 1 if eq? i 3 [append c [lt? i 6]]] print i
+c: [lt? i 9] i: 0 while c [i: add i 1 if eq? i 2 [poke c 3 4]] print i
+c: [lt? i 9] b: [i: add i 1 if eq? i 2 [poke b 4 3]] i: 0 while c b print i
+r: [] b: [append r x if eq? x 2 [insert b [append r 0]]] foreach x [1 2 3] b probe r
+s: [1 2 3] r: [] b: [append r first s poke b 3 'last] forall s b probe r
+b: [mul x 2 poke b 1 'add] probe map x [1 2 3] b
+print try [while [add 1 "a"] [1]]
+n: 0 print try [while [lt? n 5] [n: add n 1 if eq? n 3 [add n "a"]]]
+n: 0 print try [loop 3 [n: add n 1 if eq? n 2 [add n "a"]]]

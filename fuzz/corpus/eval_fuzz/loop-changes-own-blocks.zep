@@ -1,0 +1,1 @@
+b: [n: add n 1 append b [n: add n 2]] n: 0 loop 3 b c: [lt? i 4] i: 0 while c [i: add i 1 poke c 3 5] foreach x [1 2] [remove b] n
