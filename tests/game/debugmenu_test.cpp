@@ -178,7 +178,7 @@ TEST_F(DebugMenuTest, SummoningByNumberOrName)
 
 TEST_F(DebugMenuTest, CompanionsJoin)
 {
-    fillSave({character("Avatar", CLASS_FIGHTER, 800, 800), character("Iolo", CLASS_BARD, 100, 100)});
+    fillSave({character("Avatar", CLASS_FIGHTER, 800, 800), character("Bram", CLASS_BARD, 100, 100)});
     save.members = 1;
     startGame(world.get(), Coords(5, 5), CTX_WORLD);
     EXPECT_EQ("Joined by companions!\n", menu("j"));

@@ -608,8 +608,8 @@ TEST_F(CastleTest, TheKingsFirstVisitAndHisHelp)
 
 TEST_F(CastleTest, TheKingWelcomesAPartyHeKnowsAndRaisesItsLevels)
 {
-    fillSave({character("Avatar", CLASS_FIGHTER, 200, 200), character("Iolo", CLASS_BARD, 100, 100),
-              character("Shamino", CLASS_RANGER, 100, 100)});
+    fillSave({character("Avatar", CLASS_FIGHTER, 200, 200), character("Bram", CLASS_BARD, 100, 100),
+              character("Aldreth", CLASS_RANGER, 100, 100)});
     save.players[1].xp = 500;   // enough for a higher level
     save.kingIntro = 1;
     startGame(town.get(), Coords(3, 3), CTX_CITY);
@@ -649,7 +649,7 @@ TEST_F(CastleTest, TheKingsAdviceIsTheFirstThatApplies)
             fillSave({character("Avatar", CLASS_FIGHTER, 800, 800)});
         else
             fillSave({character("Avatar", CLASS_FIGHTER, 800, 800),
-                      character("Iolo", CLASS_BARD, 100, 100)});
+                      character("Bram", CLASS_BARD, 100, 100)});
         save.kingIntro = 1;
         save.moves = 5000;
         save.runes = save.stones = 0xFF;
@@ -666,7 +666,7 @@ TEST_F(CastleTest, TheKingsAdviceIsTheFirstThatApplies)
 
 TEST_F(CastleTest, TheKingHealsAndRevives)
 {
-    fillSave({character("Avatar", CLASS_FIGHTER, 0, 300), character("Iolo", CLASS_BARD, 10, 100)});
+    fillSave({character("Avatar", CLASS_FIGHTER, 0, 300), character("Bram", CLASS_BARD, 10, 100)});
     save.players[0].status = 'D';
     save.players[1].status = 'P';
     save.kingIntro = 1;

@@ -24,7 +24,7 @@ protected:
     {
         TalkTest::SetUp();
         fillSave({character("Avatar", CLASS_FIGHTER, 150, 300),
-                  character("Iolo", CLASS_BARD, 100, 100)});
+                  character("Bram", CLASS_BARD, 100, 100)});
         save.players[0].xp = 1234;
         save.players[0].mp = 17;
         save.players[1].status = 'P';
@@ -171,7 +171,7 @@ TEST_F(NativesTest, MembersAttributesNeedsAndHealing)
         {"pc-attr 1 str", "20"},         {"pc-attr 1 dexterity", "20"},
         {"pc-attr 1 int", "20"},         {"pc-attr 1 mp", "17"},
         {"pc-attr 1 xp", "1234"},        {"pc-attr 1 hp", "150"},
-        {"pc-attr 2 name", "\"Iolo\""},  {"pc-needs? 0 'cure", "none"},
+        {"pc-attr 2 name", "\"Bram\""},  {"pc-needs? 0 'cure", "none"},
         {"pc-needs? 2 'cure", "true"},   {"pc-needs? 1 'cure", "false"},
         {"pc-needs? 1 'heal", "true"},   {"pc-needs? 2 'fullheal", "false"},
         {"pc-needs? 1 'resurrect", "false"},
