@@ -166,6 +166,10 @@ void gameFixupObjects(Map* map, const SaveGameMonsterRecord* table);
 // was placed, or for none when a place was found.
 bool gameSpawnCreature(const Creature* creature);
 
+// The tile that decides the battlefield of a fight at the party's cell: a
+// chest there, else the ground, or a ship standing on it.
+const Tile* gameBattleTile(Map* map, const Coords& at);
+
 // Asks for a party member; the member index or -1.
 int gameGetPlayer(bool canBeDisabled, bool canBeActivePlayer);
 // Sets (-1: clears) the active player.
