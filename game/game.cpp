@@ -539,9 +539,7 @@ bool GameController::createBalloon(Map* map)
 
 // ---- The turn -------------------------------------------------------------------------
 
-// The tile that decides the battlefield of a fight at the party's cell: a
-// chest there, else the ground, or a ship standing on it.
-static const Tile* battleTile(Map* map, const Coords& at)
+const Tile* gameBattleTile(Map* map, const Coords& at)
 {
     const Tile* withObjects = map->tileTypeAt(at, 1);
     if (hasFlag(withObjects, kRuleChest))
@@ -592,7 +590,7 @@ void GameController::finishTurn()
             Creature* attacker = map->moveObjects(at);
             if (attacker && !c->party->isDead()) {
                 screenMessage("\nAttacked by %s\n", attacker->getName());
-                uint8_t battle = combatMapForTile(battleTile(map, at), attacker);
+                uint8_t battle = combatMapForTile(gameBattleTile(map, at), attacker);
                 gameNeed(gameParts.engage, "combat")(battle, attacker);
                 return;
             }

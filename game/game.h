@@ -166,6 +166,10 @@ void gameFixupObjects(Map* map, const SaveGameMonsterRecord* table);
 // was placed, or for none when a place was found.
 bool gameSpawnCreature(const Creature* creature);
 
+// The tile that decides the battlefield of a fight at the party's cell: a
+// chest there, else the ground, or a ship standing on it.
+const Tile* gameBattleTile(Map* map, const Coords& at);
+
 // Pages the statistics area (the Ztats command, and the same key in a
 // fight): the cursor keys step through the views, the digits pick a member
 // or the weapons, and Enter, Escape or Space return to the party and end

@@ -8,7 +8,6 @@
 #include "game/map.h"
 #include "game/shrine.h"
 #include "game/worldhooks.h"
-#include "platform/error.h"
 
 //----------------------------------------------------------------------------
 // Using a portal
@@ -140,19 +139,4 @@ bool usePortalAt(Location* location, const Coords& at, int action)
     if (dest->type == MAPTYPE_SHRINE)
         worldhooks_need(worldHooks.enterShrine, "shrines")(static_cast<Shrine*>(dest));
     return true;
-}
-
-//----------------------------------------------------------------------------
-// Conditions
-
-// The shrine and item rules that answer these are not part of the program
-// yet; a game that reaches them cannot go on correctly.
-bool shrineCanEnter(const Portal*)
-{
-    errorFatal("The shrine entry test is not available yet");
-}
-
-bool isAbyssOpened(const Portal*)
-{
-    errorFatal("The abyss entry test is not available yet");
 }

@@ -130,6 +130,17 @@ struct WorldHooks {
     bool (*attackHit)(const Creature* attacker, const Creature* defender);
     bool (*creatureRangedAttack)(CombatController* combat, Creature* attacker, int dirMask);
 
+    // World actions, items, camping and inns, shrines, the final chamber
+    // and death (actions).
+    // The game controller: the view mode of the current location (with the
+    // freeze of its per-tick work), and whether the module has the sounds
+    // of each spell.  The music faded out, and the current location's music
+    // faded in (force: even while a track plays).
+    void (*setViewMode)(int mode);
+    bool (*spellSounds)();
+    void (*musicFadeOut)(int ms);
+    void (*musicFadeIn)(int ms, bool force);
+
     // Conversation and the game's script natives: a line of a dialogue
     // stream spoken (with wait the caller waits while it is spoken), a
     // music track played, the music stopped, and a sound effect played for

@@ -616,7 +616,7 @@ TEST_F(PortalTest, EnteringTellsWhatThePortalLeadsTo)
     struct Case { int dest; const char* transport; const char* messages; const char* log; } cases[] = {
         {1, "avatar", "Enter town!\n\n[Brambleford]\n\n", "setMap 1"},
         {2, "horse", "Enter dungeon!\n\n[Deepmire]\n\n", "setMap 2"},
-        {3, "avatar", "Enter the !\n\n", "shrine"},
+        {3, "avatar", "Enter the Shrine of Honesty!\n\n", "shrine"},
         {1, "ship", "Enter town!\n\n[Brambleford]\n\nOnly on foot!\n", ""},
     };
     for (const Case& t : cases) {

@@ -100,10 +100,10 @@ TEST_F(AvatarToolTest, WritesEachRecordAsOneStringOfItsTable)
     VNFILE* f = vnfopen_stdio((dir / "AVATAR.EXE").c_str());
     ASSERT_TRUE(f);
     // The two-line record keeps its line break; the closing file is split
-    // after its seventh record.
+    // after its seventh record, and each page ends with a blank line.
     EXPECT_EQ("1bbb\nbbbb", vnread_stringtable(f, 87581, 2)[1]);
-    EXPECT_EQ("6ggggggg", vnread_stringtable(f, 65252, 7)[6]);
-    EXPECT_EQ("7hhhhhhh", vnread_stringtable(f, 65927, 1)[0]);
+    EXPECT_EQ("6ggggggg\n\n", vnread_stringtable(f, 65252, 7)[6]);
+    EXPECT_EQ("7hhhhhhh\n\n", vnread_stringtable(f, 65927, 1)[0]);
     vnfclose(f);
 }
 

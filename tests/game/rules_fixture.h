@@ -208,12 +208,7 @@ private:
         struct Chunk { int id, w, h; } chunks[] = {{0, 16, 16}, {1, 8, 8}, {2, 8, 8}, {3, 11, 11}};
         std::string manifest = "description rules tests\nname Rules\nversion 1.0\n";
         for (const Chunk& k : chunks) {
-            Bytes b(16, 0);
-            b[0] = 0x6D;
-            b[1] = 0x01;
-            b[2] = uint8_t(k.w);
-            b[4] = uint8_t(k.h);
-            b.resize(16 + size_t(k.w * k.h), 0);
+            Bytes b = testmodule_mapChunk(k.w, k.h);
             std::string name = "map" + std::to_string(k.id);
             writeFile(dir_ / name, b);
             manifest += "chunk MA:" + std::to_string(k.id) + " " + name + "\n";

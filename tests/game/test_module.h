@@ -44,6 +44,21 @@ inline Config* testmodule_load(const TempDir& dir, const std::string& name,
     return config;
 }
 
+// A module map chunk: its 16-byte header (the magic, the width and the
+// height, one chunk for the whole map, no people) and its body: before,
+// then width x height zero bytes (each the first tile, or dungeon byte).
+inline Bytes testmodule_mapChunk(int w, int h, const Bytes& before = Bytes())
+{
+    Bytes b(16, 0);
+    b[0] = 0x6D;
+    b[1] = 0x01;
+    b[2] = uint8_t(w);
+    b[4] = uint8_t(h);
+    b.insert(b.end(), before.begin(), before.end());
+    b.resize(b.size() + size_t(w * h), 0);
+    return b;
+}
+
 // A map of a kind, all of tile fill, with its data made; world and town
 // maps show the party.
 template <class M>

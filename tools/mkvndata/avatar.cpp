@@ -42,17 +42,20 @@ struct Table {
     Source source;
     size_t first, count;
     uint32_t offset, end;
+    const char* after;      // written after each record
 };
 
 const Table kTables[] = {
-    {"the questions", QUESTIONS, 0, 11, 64635, 65252},
-    {"the first closing part", CLOSING, 0, 7, 65252, 65927},
-    {"the second closing part", CLOSING, 7, 5, 65927, 74729},
-    {"the seer's block", SEER, 0, 53, 74729, 74729 + 3485},
-    {"the king's block", KING, 0, 49, 87581, 87581 + 3140},
+    {"the questions", QUESTIONS, 0, 11, 64635, 65252, ""},
+    // The closing pages follow one another in the message area: each ends
+    // with a blank line, which a record cannot hold.
+    {"the first closing part", CLOSING, 0, 7, 65252, 65927, "\n\n"},
+    {"the second closing part", CLOSING, 7, 5, 65927, 74729, "\n\n"},
+    {"the seer's block", SEER, 0, 53, 74729, 74729 + 3485, ""},
+    {"the king's block", KING, 0, 49, 87581, 87581 + 3140, ""},
     // The last table has the rest of the file; the bound only keeps a
     // mistaken source from making it large.
-    {"the visions", VISIONS, 0, 24, 93682, 93682 + 8192},
+    {"the visions", VISIONS, 0, 24, 93682, 93682 + 8192, ""},
 };
 
 // The file ends with a little zero padding after the last table.
@@ -107,7 +110,7 @@ int mkvndata_avatar(int argc, char** argv)
     for (const Table& t : kTables) {
         std::string bytes;
         for (size_t r = t.first; r < t.first + t.count; ++r)
-            bytes += records[t.source][r].shown() + '\0';
+            bytes += records[t.source][r].shown() + t.after + '\0';
         if (t.offset + bytes.size() > t.end)
             return refuse(paths[t.source] + ": " + t.what + " takes " +
                           std::to_string(bytes.size()) + " bytes where " +

@@ -8,6 +8,7 @@
 #include "audio/sound.h"
 #include "display/tiledata.h"
 #include "frontend/frontend.h"
+#include "game/actions_install.h"
 #include "game/combat.h"
 #include "game/context.h"
 #include "game/game.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv)
     worldhooks_installRules();
     screenhooks_install();
     screenworld_install();
+    actions_install();
     combat_install();
 
     shellHooks.sound.init = [] { soundInit(); };
