@@ -11,6 +11,7 @@
 #include "display/tile.h"
 #include "display/tileset.h"
 #include "display/view.h"
+#include "game/combat_rest.h"
 #include "game/combatmap.h"
 #include "game/context.h"
 #include "game/creature.h"
@@ -1009,5 +1010,7 @@ void combat_install()
     h.creatureRangedAttack = [](CombatController* fight, Creature* attacker, int mask) {
         return fight && fight->creatureRangedAttack(attacker, mask);
     };
+    p.campBegin = [] { (new CampController())->beginCombat(); };
+    p.innBegin = [] { (new InnController())->beginCombat(); };
     spell_install();
 }

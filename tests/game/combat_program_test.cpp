@@ -1,8 +1,9 @@
 // Fights and spells in the whole program, without a window, from our
 // save-file fixture of a new game: a rat beside the party attacks on the
-// first turn and the party flees the field, losing the battle and its
-// valor; a mixing picked from the reagent menu ends in "Success!" with one
-// more mixture in the saved game.
+// first turn; beaten on our open field by attacks until "Victory!", it
+// leaves its chest in the saved world, and fled from, the battle is lost
+// with its valor.  A mixing picked from the reagent menu ends in
+// "Success!" with one more mixture in the saved game.
 
 #include "tests/game/combat_fixture.h"
 #include "tests/run_qel.h"
@@ -57,6 +58,48 @@ std::vector<SaveGameMonsterRecord> savedMonsters(const QelRun& qel)
         std::fclose(f);
     }
     return saved;
+}
+
+TEST_F(CombatProgramTest, ARatBeatenOnTheFieldLeavesItsChest)
+{
+    QelRun qel("new");
+    ratBeside(qel, config);
+    const SaveGame before = qel.savedParty();
+    // Rounds of attacks in every direction: the rat is met whichever way
+    // it comes, and after the fight the attacks find nothing.
+    std::vector<std::string> keys = {"Space"};
+    for (int round = 0; round < 30; ++round)
+        for (const char* d : {"Up", "Left", "Right", "Down"}) {
+            keys.push_back("a");
+            keys.push_back(d);
+        }
+    keys.push_back("q");
+    ASSERT_EQ(qel.run(typed(keys)), 0) << qel.outcome().err;
+
+    const std::string said = qel.said();
+    EXPECT_NE(said.find("Attacked by Rat **** COMBAT **** Tamsin with Staff"), std::string::npos)
+        << said;
+    EXPECT_NE(said.find("Victory!"), std::string::npos) << said;
+    EXPECT_NE(said.find("Quit & Save..."), std::string::npos) << said;
+
+    // Back on the world, with a chest where the rat stood.
+    const SaveGame after = qel.savedParty();
+    EXPECT_EQ(0, after.location);
+    const uint8_t chest = byteOf(config, "chest");
+    const uint8_t rat = byteOf(config, "rat");
+    bool found = false;
+    for (const SaveGameMonsterRecord& r : savedMonsters(qel)) {
+        found |= r.prevTile == chest && r.x == 231 && r.y == 135;
+        EXPECT_NE(rat, r.prevTile);
+    }
+    EXPECT_TRUE(found);
+    // Beating an evil creature may raise valor by one, and nothing else.
+    EXPECT_GE(after.karma[VIRT_VALOR], before.karma[VIRT_VALOR]);
+    EXPECT_LE(after.karma[VIRT_VALOR], before.karma[VIRT_VALOR] + 1);
+    for (int v = 0; v < 8; ++v)
+        if (v != VIRT_VALOR) {
+            EXPECT_EQ(before.karma[v], after.karma[v]) << v;
+        }
 }
 
 TEST_F(CombatProgramTest, FleeingTheFieldLosesTheBattle)
