@@ -128,45 +128,39 @@ int askDirection()
     return dir;
 }
 
+} // namespace
+
 // ---- Statistics viewer ------------------------------------------------------------
 
-// Pages the statistics area: the cursor keys step through the views, the
-// digits pick a member or the weapons, and Enter, Escape or Space return
-// to the party and end the wait.
-class ZtatsController : public WaitableController<void*> {
-public:
-    bool keyPressed(int key) override
-    {
-        StatsArea* stats = c->stats;
-        switch (key) {
-        case KEY_RETURN:
-        case KEY_ESC:
-        case ' ':
-            stats->setView(STATS_PARTY_OVERVIEW);
-            Controller_endWait();
+bool ZtatsController::keyPressed(int key)
+{
+    StatsArea* stats = c->stats;
+    switch (key) {
+    case KEY_RETURN:
+    case KEY_ESC:
+    case ' ':
+        stats->setView(STATS_PARTY_OVERVIEW);
+        Controller_endWait();
+        return true;
+    case '\'':
+    case '/':
+        stats->nextItem();
+        return true;
+    case ';':
+    case '[':
+        stats->prevItem();
+        return true;
+    case '0':
+        stats->setView(STATS_WEAPONS);
+        return true;
+    default:
+        if (key >= '1' && key <= '8' && key - '0' <= c->party->size()) {
+            stats->setView(STATS_CHAR1 + key - '1');
             return true;
-        case '\'':
-        case '/':
-            stats->nextItem();
-            return true;
-        case ';':
-        case '[':
-            stats->prevItem();
-            return true;
-        case '0':
-            stats->setView(STATS_WEAPONS);
-            return true;
-        default:
-            if (key >= '1' && key <= '8' && key - '0' <= c->party->size()) {
-                stats->setView(STATS_CHAR1 + key - '1');
-                return true;
-            }
-            return EventHandler::defaultKeyHandler(key);
         }
+        return EventHandler::defaultKeyHandler(key);
     }
-};
-
-} // namespace
+}
 
 // ---- Members ------------------------------------------------------------------------
 

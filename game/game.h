@@ -170,6 +170,15 @@ bool gameSpawnCreature(const Creature* creature);
 // chest there, else the ground, or a ship standing on it.
 const Tile* gameBattleTile(Map* map, const Coords& at);
 
+// Pages the statistics area (the Ztats command, and the same key in a
+// fight): the cursor keys step through the views, the digits pick a member
+// or the weapons, and Enter, Escape or Space return to the party and end
+// the wait.  Made on the stack of the command for one look.
+class ZtatsController : public WaitableController<void*> {
+public:
+    bool keyPressed(int key) override;
+};
+
 // Asks for a party member; the member index or -1.
 int gameGetPlayer(bool canBeDisabled, bool canBeActivePlayer);
 // Sets (-1: clears) the active player.

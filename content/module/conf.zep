@@ -111,13 +111,13 @@ context [
         34,0,0,8,2,4 "Insect"        insect       0,16,0,0,87
         35,0,34,96,16,4 "Gazer"         gazer        4,0,0,0,88
         36,0,0,64,12,4 "Phantom"       phantom      8,16,0,0,89
-        37,0,0,48,6,6 "Orc"           orc          0,0,0,0,90
-        38,0,0,32,4,6 "Goblin"        goblin       2,0,0,0,91
+        37,45,0,48,6,6 "Orc"           orc          0,0,0,0,90
+        38,37,0,32,4,6 "Goblin"        goblin       2,0,0,0,91
         39,0,0,40,6,6 "Wolf"          wolf         1024,0,0,0,92
         40,0,0,64,8,6 "Bear"          bear         0,0,0,0,93
         41,0,0,24,4,6 "Viper"         viper        0,0,0,0,94
-        42,0,0,40,6,6 "Skeleton"      skeleton     8,0,0,0,95
-        43,0,0,48,6,6 "Zombie"        zombie       8,0,0,0,96
+        42,44,0,40,6,6 "Skeleton"      skeleton     8,0,0,0,95
+        43,44,0,48,6,6 "Zombie"        zombie       8,0,0,0,96
         44,0,0,112,20,6 "Lich"          lich         12,0,0,1,97 random random none none
         45,0,0,96,12,6 "Ogre"          ogre         0,0,0,0,98
         46,0,0,128,16,6 "Giant"         giant        0,0,0,0,99
@@ -513,9 +513,9 @@ context [
         %market.twn 15,1,1,32,32,1 0,0,1,3 "Oakhurst" town %town15.tlk [ 5,1 6,2 ] none none none
         %keep.twn 16,1,1,32,32,1 0,0,1,3 "Pinecrest" town %town16.tlk [ 0,1 7,2 ] none none none
         ; dungeons
-        %dng1.dng 17,4,0,8,8,8 0,0,4,6 "Deepmire" 4 none none none
-        %dng1.dng 18,4,0,8,8,8 0,0,4,6 "Coldhollow" 4 none none none
-        %dng1.dng 19,4,0,8,8,8 0,0,4,6 "Ashpit" 4 none none none
+        %dng1.dng 17,4,0,8,8,8 0,0,4,6 "Deepmire" 16 none none none
+        %dng1.dng 18,4,0,8,8,8 0,0,4,6 "Coldhollow" 16 none none none
+        %dng1.dng 19,4,0,8,8,8 0,0,4,6 "Ashpit" 16 none none none
         %dng2.dng 20,4,0,8,8,8 0,0,4,6 "Gloomreach" 3 none none none
         %dng2.dng 21,4,0,8,8,8 0,0,4,6 "Mirefall" 3 none none none
         %dng2.dng 22,4,0,8,8,8 0,0,4,6 "Stonewake" 3 none none none
@@ -530,11 +530,13 @@ context [
         %shrine.shr 30,2,1,11,11,1 0,0,3,9 ulum 5 none none none
         %shrine.shr 31,2,1,11,11,1 0,0,3,9 sido 6 none none none
         %shrine.shr 32,2,1,11,11,1 0,0,3,9 pelo 7 none none none
-        ; battlefields and camps: the open field, the dungeon floor, the sea,
-        ; and the dungeon camp from the module's own map chunk
+        ; battlefields and camps: the open field, the bridge, the scrub, the
+        ; wood, the hills and the marsh, the dungeon floor, the sea with the
+        ; decks, the landing and the shores, and the dungeon camp from the
+        ; module's own map chunk
         %grass.cmb 33,3,1,11,11,1 0,0,2,7 none none none
-        %grass.cmb 34,3,1,11,11,1 0,0,2,7 none none none
-        %grass.cmb 35,3,1,11,11,1 0,0,2,7 none none none
+        %bridge.cmb 34,3,1,11,11,1 0,0,2,7 none none none
+        %brush.cmb 35,3,1,11,11,1 0,0,2,7 none none none
         %grass.cmb 36,3,1,11,11,1 0,0,2,7 none none none
         %dungeon.cmb 37,3,1,11,11,1 0,0,2,7 none none none
         %dungeon.cmb 38,3,1,11,11,1 0,0,2,7 none none none
@@ -544,16 +546,16 @@ context [
         %dungeon.cmb 42,3,1,11,11,1 0,0,2,7 none none none
         %dungeon.cmb 43,3,1,11,11,1 0,0,2,7 none none none
         %grass.cmb 44,3,1,11,11,1 0,0,2,7 none none none
-        %grass.cmb 45,3,1,11,11,1 0,0,2,7 none none none
+        %forest.cmb 45,3,1,11,11,1 0,0,2,7 none none none
         %grass.cmb 46,3,1,11,11,1 0,0,2,7 none none none
-        %grass.cmb 47,3,1,11,11,1 0,0,2,7 none none none
+        %hills.cmb 47,3,1,11,11,1 0,0,2,7 none none none
         %grass.cmb 48,3,1,11,11,1 0,0,2,7 none none none
-        %grass.cmb 49,3,1,11,11,1 0,0,2,7 none none none
+        %swamp.cmb 49,3,1,11,11,1 0,0,2,7 none none none
         %sea.cmb 50,3,1,11,11,1 0,0,2,7 none none none
-        %sea.cmb 51,3,1,11,11,1 0,0,2,7 none none none
-        %sea.cmb 52,3,1,11,11,1 0,0,2,7 none none none
-        %sea.cmb 53,3,1,11,11,1 0,0,2,7 none none none
-        %sea.cmb 54,3,1,11,11,1 0,0,2,7 none none none
+        %deck.cmb 51,3,1,11,11,1 0,0,2,7 none none none
+        %landing.cmb 52,3,1,11,11,1 0,0,2,7 none none none
+        %shore.cmb 53,3,1,11,11,1 0,0,2,7 none none none
+        %beach.cmb 54,3,1,11,11,1 0,0,2,7 none none none
         none 55,3,1,11,11,1 0,0,2,7 none none none
         ; the castle where the party rises again
         %castle.twn 56,1,1,32,32,1 0,0,1,4 "Castle Meridian" castle "castle" [ 10,1 11,2 ] none none none
@@ -563,7 +565,8 @@ context [
     tilerules: tile-rules
 
     ; 9: tile set: name, rule, picture, animation, directions,
-    ; (frames, opacity, flags); ids count from 0
+    ; (frames, opacity, flags: 2 the land found nearby shows under it, as
+    ; under the fields, which a spell may take away); ids count from 0
     tileset: [
         deep_water           deep     none water_scroll  none  1,0,0
         water                deep     none water_scroll  none  1,0,0
@@ -614,10 +617,10 @@ context [
         miss_flash           default  none none          none  1,0,0
         magic_flash          default  none none          none  1,0,0
         wisp                 default  none none          none  1,0,0
-        poison_field         poison   none poison_shimmer none  1,0,0
-        energy_field         energy   none energy_shimmer none  1,0,0
-        fire_field           fire     none fire_shimmer none  1,0,0
-        sleep_field          sleepf   none sleep_shimmer none  1,0,0
+        poison_field         poison   none poison_shimmer none  1,0,2
+        energy_field         energy   none energy_shimmer none  1,0,2
+        fire_field           fire     none fire_shimmer none  1,0,2
+        sleep_field          sleepf   none sleep_shimmer none  1,0,2
         up_ladder            default  none none          none  1,0,0
         down_ladder          default  none none          none  1,0,0
         up_down_ladder       default  none none          none  1,0,0

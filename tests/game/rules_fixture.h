@@ -365,6 +365,23 @@ inline void Fakes::install()
 //----------------------------------------------------------------------------
 // The fixture
 
+// A save record of these members, karma 50 each, some food and gold, on
+// foot (the played game's byte of the avatar tile).
+inline void rulesfixture_fillSave(SaveGame& save, std::initializer_list<SaveGamePlayerRecord> people,
+                                  uint16_t onFoot)
+{
+    save.init(*people.begin());
+    int i = 0;
+    for (const SaveGamePlayerRecord& p : people)
+        save.players[i++] = p;
+    save.members = uint16_t(people.size());
+    for (uint16_t& k : save.karma)
+        k = 50;
+    save.food = 30000;
+    save.gold = 200;
+    save.transport = onFoot;
+}
+
 class RulesTest : public ::testing::Test {
 protected:
     Config* config = nullptr;
@@ -440,17 +457,7 @@ protected:
     // A save record of these members, karma 50 each, some food and gold.
     void fillSave(std::initializer_list<SaveGamePlayerRecord> people)
     {
-        SaveGamePlayerRecord first = *people.begin();
-        save.init(first);
-        int i = 0;
-        for (const SaveGamePlayerRecord& p : people)
-            save.players[i++] = p;
-        save.members = uint16_t(people.size());
-        for (uint16_t& k : save.karma)
-            k = 50;
-        save.food = 30000;
-        save.gold = 200;
-        save.transport = config->usaveIds()->varnelId(MapTile(tile("avatar")));
+        rulesfixture_fillSave(save, people, config->usaveIds()->varnelId(MapTile(tile("avatar"))));
     }
 
     // A map of a kind, all of one tile, with its data made.

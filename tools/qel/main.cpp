@@ -9,6 +9,7 @@
 #include "display/tiledata.h"
 #include "frontend/frontend.h"
 #include "game/actions_install.h"
+#include "game/combat.h"
 #include "game/context.h"
 #include "game/game.h"
 #include "game/gamedata.h"
@@ -30,6 +31,7 @@ int main(int argc, char** argv)
     screenhooks_install();
     screenworld_install();
     actions_install();
+    combat_install();
 
     shellHooks.sound.init = [] { soundInit(); };
     shellHooks.sound.free = soundDelete;
