@@ -1,9 +1,10 @@
 // The whole program on our world, from our save-file fixtures changed for
 // each scene, without a window: a door that closes again after its turns,
-// a pile of chests and their traps over many seeds, a meditation at the
-// shrine of honesty with one of our visions, the final chamber answered
-// rightly to its closing pages, and a dead party rising in the king's hall
-// with the gold and food of the pulled-back.
+// a pile of chests and their traps over many seeds, a camp that heals once
+// in its hundred moves, a meditation at the shrine of honesty with one of
+// our visions, the final chamber answered rightly to its closing pages,
+// and a dead party rising in the king's hall with the gold and food of the
+// pulled-back.
 
 #include "data/config.h"
 #include "data/savegame.h"
@@ -145,6 +146,33 @@ TEST(ActionsProgram, APileOfChestsTrapsAsTheClassicRulesSay)
     EXPECT_NEAR(120, trapped, 30);
     EXPECT_NEAR(trapped * 3 / 4, kinds["Acid"], 20);
     EXPECT_EQ(0, kinds["Sleep"] + kinds["Bomb"]);
+}
+
+TEST(ActionsProgram, ACampHealsOnceAndSaysNoEffectTheSecondTime)
+{
+    // Two camps on the world, ten moves apart; the first seed whose nights
+    // bring no ambush.
+    for (uint32_t seed = 1;; ++seed) {
+        ASSERT_LE(seed, 20u) << "every seed brought an ambush";
+        Scene s("new", seed);
+        s.party.players[0].hp = 40;
+        s.party.moves = 1210;
+        std::vector<std::string> keys = {"h", "wait 12000"};
+        keys = keys + std::vector<std::string>(10, "Space") +
+               std::vector<std::string>{"h", "wait 12000", "q"};
+        ASSERT_EQ(0, s.play(keys)) << s.run.outcome().err;
+        std::string said = s.run.said();
+        if (said.find("Ambushed!") != std::string::npos)
+            continue;
+        EXPECT_EQ(2u, s.count("Hole up & Camp! Resting..."));
+        size_t healed = said.find("Party Healed!");
+        ASSERT_NE(std::string::npos, healed) << said;
+        EXPECT_NE(std::string::npos, said.find("No effect.", healed)) << said;
+        SaveGame after = s.run.savedParty();
+        EXPECT_EQ(after.players[0].hpMax, after.players[0].hp);
+        EXPECT_EQ(12, after.lastCamp);
+        break;
+    }
 }
 
 TEST(ActionsProgram, AMeditationWithTheRightMantraShowsOurVision)
