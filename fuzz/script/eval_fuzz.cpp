@@ -8,12 +8,21 @@
 // others throw, and every file access is refused.  try and catch throw
 // once called kCatches times in a run: a body that calls itself under try
 // and again after it takes time exponential in the nesting limit.
+//
+// Words an input sets keep their values into the inputs after it, so both
+// environments are made anew every kInputsPerEnv inputs, and sooner when
+// what earlier inputs left grows past kKeptBytes (an input that doubles a
+// word would otherwise double it again in every input after it) or when
+// their atoms nearly fill the table.  Making them for every input would
+// cost more than the evaluations.
 
 #include "fuzz/script/fuzz_env.h"
 #include "script/lang/zephel.h"
 #include "script/lang/zephel_natives.h"
 #include "script/core/ur_string.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -22,6 +31,8 @@ namespace {
 
 const int kPasses = 12;
 const int kCatches = 64;
+const int kInputsPerEnv = 128;
+const int64_t kKeptBytes = 1 << 20;
 
 struct Side {
     UThread* ut = nullptr;
@@ -31,6 +42,7 @@ struct Side {
 
 Side sides[2];
 Side* current;
+int inputsSinceMade;
 
 int denyAccess(UThread*, const char*)
 {
@@ -255,6 +267,24 @@ std::string run(Side& s, const uint8_t* data, size_t size, int compileAfter)
     return out;
 }
 
+// Bytes the live buffers of the thread hold: after a collection, what the
+// words set by earlier inputs keep.
+int64_t keptBytes(const UThread* ut)
+{
+    int64_t n = 0;
+    const UDataBuffer* it = ut->store.ptr.buf;
+    const UDataBuffer* end = it + ut->store.used;
+    for (; it != end; ++it)
+        if (it->type && it->ptr.v && it->used > 0)
+            n += (int64_t) it->used * it->elemSize;
+    return n;
+}
+
+bool wornOut(const Side& s)
+{
+    return fuzzAtomsNearlyFull(s.ut) || keptBytes(s.ut) > kKeptBytes;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -262,10 +292,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > 4096)
         return 0;
     // Both sides start alike: made together, anew together.
-    if (!sides[0].ut || fuzzAtomsNearlyFull(sides[0].ut) ||
-        fuzzAtomsNearlyFull(sides[1].ut))
+    if (!sides[0].ut || inputsSinceMade >= kInputsPerEnv ||
+        wornOut(sides[0]) || wornOut(sides[1])) {
         for (Side& s : sides)
             makeSide(s);
+        inputsSinceMade = 0;
+    }
+    ++inputsSinceMade;
     std::string plain = run(sides[0], data, size, -1);
     std::string compiled = run(sides[1], data, size, 0);
     if (plain != compiled) {
