@@ -128,9 +128,12 @@ const std::vector<Step> kRoad = {
     // Back into Alderwick to the smith's shop, its door opened; a dagger
     // bought, and out of the village again.
     {"buy", "town", {"-i"}, 0, true},
-    // A rat comes up beside the party by the village and is beaten.
-    {"fight", "buy", {"-i"}, 0, true, ratNorth},
-    // West to Deepmire and down its ladder, a torch lit, a step in and
+    // To Castle Meridian, up to the king's hall: his welcome and his help;
+    // and out of the castle again.
+    {"king", "buy", {"-i"}, 0, true},
+    // A rat comes up beside the party by the castle and is beaten.
+    {"fight", "king", {"-i"}, 0, true, ratNorth},
+    // To Deepmire and down its ladder, a torch lit, a step in and
     // back, and up the ladder out again.
     {"dungeon", "fight", {"-i"}, 0, true},
     // Camping twice on the grass: healed the first night, "No effect." the
