@@ -12,14 +12,10 @@
 // before it) and review the difference.  The screens of the last run are
 // written as PNG pictures into the build's tests/e2e/shots/.
 
-#include "data/config.h"
 #include "data/savegame.h"
-#include "data/services.h"
-#include "display/tiledata.h"
-#include "display/tileset.h"
-#include "game/gamedata.h"
 #include "game/party.h"
 #include "tests/e2e/e2e_run.h"
+#include "tests/game/our_tile.h"
 
 #include <gtest/gtest.h>
 
@@ -33,21 +29,6 @@ namespace {
 const std::string kHere = E2E_SOURCE_DIR;
 
 // ---- Scenes set before a step ------------------------------------------------------
-
-// The byte on file of a tile of our module, 0 when it has none.
-uint8_t tileByte(const char* tile)
-{
-    tiledata_installConfigBuilders();
-    gamedata_installConfigBuilders();
-    sst_init(&qel.searchPaths, 2, 64);
-    sst_append(&qel.searchPaths, QEL_CONTENT_DIR, -1);
-    Config* config = configInit("Varnel-IV", nullptr);
-    const Tile* t = config ? config->tileset()->getByName(config->intern(tile)) : nullptr;
-    const uint8_t b = t ? config->usaveIds()->varnelId(MapTile(t->id)) : 0;
-    configFree(config);
-    sst_free(&qel.searchPaths);
-    return b;
-}
 
 // The party record of a profile.
 SaveGame readParty(const std::string& profile)
@@ -73,7 +54,7 @@ void changeParty(const std::string& profile, Change change)
 // A rat has come up beside the party, north of it on the world.
 void ratNorth(const std::string& profile)
 {
-    const uint8_t rat = tileByte("rat");
+    const uint8_t rat = ourTileByte(QEL_CONTENT_DIR, "rat");
     ASSERT_NE(0, rat);
     const SaveGame g = readParty(profile);
     SaveGameMonsterRecord table[MONSTERTABLE_SIZE] = {};
