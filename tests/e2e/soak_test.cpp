@@ -71,8 +71,8 @@ TEST(Soak, RandomTurnsOnOurWorldThenTheSaveLoads)
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     ASSERT_EQ("", player.sanitizerReport());
-    EXPECT_EQ(std::string::npos, player.transcript().find("Journey Onward"))
-        << "the game left for the main menu";
+    const std::string said = player.transcript();
+    EXPECT_EQ(std::string::npos, said.find("Journey Onward")) << "the game left for the main menu";
 
     // The saved party reads back whole, and the program starts from it.
     SaveGame saved;
@@ -83,7 +83,6 @@ TEST(Soak, RandomTurnsOnOurWorldThenTheSaveLoads)
     // The moves played, as the last Quit & Save says them (it saves only on
     // the world or in a dungeon, so the party saved last may be younger).
     unsigned played = 0;
-    const std::string said = player.transcript();
     for (size_t at = said.find("Quit & Save...\n"); at != std::string::npos;
          at = said.find("Quit & Save...\n", at + 1))
         played = unsigned(std::strtoul(said.c_str() + at + 15, nullptr, 10));
