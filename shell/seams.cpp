@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -78,7 +79,13 @@ void takeShot(int number)
     const uint8_t* pixels = shellHooks.screen.pixels();
     if (!pixels)
         return;
-    Image32 image = {reinterpret_cast<RGBA*>(const_cast<uint8_t*>(pixels)), 320, 200};
+    // The window shows the screen image opaque: cells left transparent
+    // (hidden ones, the unlit dungeon) are black there, and so in the shot.
+    std::vector<RGBA> opaque(reinterpret_cast<const RGBA*>(pixels),
+                             reinterpret_cast<const RGBA*>(pixels) + 320 * 200);
+    for (RGBA& p : opaque)
+        p.a = 255;
+    Image32 image = {opaque.data(), 320, 200};
     image32_savePNG(&image, seams_shotPath(seams.screenshot, number).c_str());
 }
 

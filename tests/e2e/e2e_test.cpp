@@ -176,6 +176,11 @@ TEST_P(MainRoad, Step)
         std::filesystem::copy_file(player.screenshotPath(), shots + "/" + step.name + ".png",
                                    std::filesystem::copy_options::overwrite_existing);
         e2eExpectGolden(golden + ".xpm", e2eXpm(w, h, rgba));
+        // The shot shows the screen as the window does: opaque throughout.
+        size_t seeThrough = 0;
+        for (size_t i = 3; i < rgba.size(); i += 4)
+            seeThrough += rgba[i] != 255;
+        EXPECT_EQ(0u, seeThrough) << "pixels not opaque";
     }
 }
 

@@ -303,11 +303,12 @@ TEST_F(Program, TranscriptAndScreenshotsOfAHeadlessRun)
         ASSERT_EQ(200, h);
         auto at = [&](int x, int y) {
             const uint8_t* p = &rgba[size_t(y * w + x) * 4];
-            return std::vector<int>{p[0], p[1], p[2]};
+            return std::vector<int>{p[0], p[1], p[2], p[3]};
         };
+        // Opaque, as the window shows it.
         for (const auto& p : {std::pair<int, int>{60, 100}, {61, 101}, {159, 108}, {160, 101},
                               {10, 10}})
-            EXPECT_EQ((std::vector<int>{0, 0, 0}), at(p.first, p.second));
+            EXPECT_EQ((std::vector<int>{0, 0, 0, 255}), at(p.first, p.second));
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "shot-3.png"));
 }
