@@ -143,8 +143,8 @@ static bool doublingPays(const UDataBuffer* map)
 
 // Adds an entry without looking for its hash.  false when the table has to
 // grow first (it never grows here).
-static bool placeEntry(UDataBuffer* map, uint32_t hash, int32_t value,
-                       bool mayGrow)
+static inline bool placeEntry(UDataBuffer* map, uint32_t hash, int32_t value,
+                              bool mayGrow)
 {
     UMapSlot* s = ur_mapSlots(map);
     int32_t B = map->used;
@@ -182,7 +182,8 @@ static int rebuild(UDataBuffer* map, int32_t B)
         bool placed = true;
         if (map->used) {
             const UMapSlot* s = ur_mapSlots(map);
-            for (int32_t k = 0; placed && k < 2 * map->used; ++k)
+            const int32_t slots = 2 * map->used;
+            for (int32_t k = 0; placed && k < slots; ++k)
                 if (s[k].hash)
                     placed = placeEntry(&next, s[k].hash, s[k].value, false);
         }
@@ -207,6 +208,28 @@ static int addEntry(UDataBuffer* map, uint32_t hash, int32_t value)
             return 0;
     }
     return 1;
+}
+
+// Adds the entry of a hash that a search just missed, tail being the last
+// slot of its chain that the search gave: the home when it is empty, else a
+// free slot of its window linked after the tail; otherwise as addEntry.
+static inline int addAbsent(UDataBuffer* map, uint32_t hash, int32_t value,
+                            int32_t tail)
+{
+    int32_t B = map->used;
+    if (B) {
+        UMapSlot* s = ur_mapSlots(map);
+        int32_t home = homeSlot(hash, B);
+        int32_t slot = (tail < 0) ? home : windowSlot(s, B, home);
+        if (slot >= 0) {
+            s[slot] = { hash, value, 0 };
+            if (tail >= 0)
+                s[tail].link = slot;
+            ++entryCount(map);
+            return 1;
+        }
+    }
+    return addEntry(map, hash, value);
 }
 
 // Takes a slot out of its chain; prev is the slot before it, or -1 for
@@ -237,30 +260,39 @@ int ur_mapResize(UDataBuffer* map, int32_t n)
     return rebuild(map, bucketsFor(n));
 }
 
-// Walks the chain of a hash: calls match(slot) on the entries with the
-// hash until it answers true; gives that slot and the one before it.
+// Walks the chain of a hash: calls match(value) on the entries with the
+// hash until it answers true; gives that slot and the one before it.  On a
+// miss, *tailOut (when asked for) is the last slot of the chain, -1 when
+// the home is empty.
 template <typename Match>
-static int32_t findSlot(const UDataBuffer* map, uint32_t hash, Match match,
-                        int32_t* prevOut)
+static inline int32_t findSlot(const UDataBuffer* map, uint32_t hash,
+                               Match match, int32_t* prevOut,
+                               int32_t* tailOut = nullptr)
 {
-    if (!map->used || !hash)
+    if (tailOut)
+        *tailOut = -1;
+    int32_t B = map->used;
+    if (!B || !hash)
         return -1;
     const UMapSlot* s = ur_mapSlots(map);
-    int32_t k = homeSlot(hash, map->used);
+    int32_t k = homeSlot(hash, B);
     if (!s[k].hash)
         return -1;
     int32_t prev = -1;
-    for (int32_t steps = 0; steps < 2 * map->used; ++steps) {
+    for (int32_t steps = 2 * B; steps; --steps) {
         if (s[k].hash == hash && match(s[k].value)) {
             if (prevOut)
                 *prevOut = prev;
             return k;
         }
-        if (!s[k].link)
+        int32_t next = s[k].link;
+        if (!next)
             break;
         prev = k;
-        k = s[k].link;
+        k = next;
     }
+    if (tailOut)
+        *tailOut = k;
     return -1;
 }
 
@@ -376,17 +408,10 @@ uint32_t ur_hashCell(UThread* ut, const UCell* key)
 // 64 bits and the other keys' hashes are mixed whole.  Keys are told apart
 // by comparing them, and the table's placement is stored nowhere else, so
 // this hash is the table's own.
-static uint32_t tableHash(UThread* ut, const UCell* key)
+static uint32_t otherTableHash(UThread* ut, const UCell* key)
 {
     uint64_t v;
     switch (ur_type(key)) {
-    case UT_CHAR:
-    case UT_INT: {
-        std::memcpy(&v, key->bytes + 8, 8);
-        uint64_t m = ((v >> 6) + (uint64_t) ur_type(key)) * 0x9E3779B97F4A7C15ull;
-        uint32_t h = (uint32_t) (m >> 32) << 6 | (uint32_t) (v & 63);
-        return h ? h : 1;
-    }
     case UT_DOUBLE:
     case UT_TIME:
     case UT_DATE:
@@ -408,6 +433,23 @@ static uint32_t tableHash(UThread* ut, const UCell* key)
         return h;
     }
     }
+}
+
+static inline bool isNumberKey(const UCell* key)
+{
+    return ur_is(key, UT_INT) || ur_is(key, UT_CHAR);
+}
+
+static inline uint32_t tableHash(UThread* ut, const UCell* key)
+{
+    if (isNumberKey(key)) {
+        uint64_t v;
+        std::memcpy(&v, key->bytes + 8, 8);
+        uint64_t m = ((v >> 6) + (uint64_t) ur_type(key)) * 0x9E3779B97F4A7C15ull;
+        uint32_t h = (uint32_t) (m >> 32) << 6 | (uint32_t) (v & 63);
+        return h ? h : 1;
+    }
+    return otherTableHash(ut, key);
 }
 
 static inline unsigned elementOf(const UDataBuffer* buf, UIndex i)
@@ -475,16 +517,29 @@ static inline bool pairInBlock(const UDataBuffer* pairs, int64_t k)
     return k >= 0 && 2 * k + 1 < pairs->used;
 }
 
-// The slot of the key's entry (and the slot before it), or -1.
-static int32_t findKey(UThread* ut, const UDataBuffer* map,
-                       const UDataBuffer* pairs, uint32_t hash,
-                       const UCell* key, int32_t* prev = nullptr)
+// The slot of the key's entry (and the slot before it), or -1; on a miss,
+// *tail is the last slot of the key's chain (-1: its home is empty).  An
+// int! or char! key is compared in place, the others by ur_keysMatch.
+static inline int32_t findKey(UThread* ut, const UDataBuffer* map,
+                              const UDataBuffer* pairs, uint32_t hash,
+                              const UCell* key, int32_t* prev = nullptr,
+                              int32_t* tail = nullptr)
 {
+    if (isNumberKey(key)) {
+        auto match = [&](int32_t k) {
+            if (!pairInBlock(pairs, k))
+                return false;
+            const UCell* c = pairs->ptr.cell + 2 * (int64_t) k;
+            return ur_type(c) == ur_type(key) &&
+                   !std::memcmp(c->bytes + 8, key->bytes + 8, 8);
+        };
+        return findSlot(map, hash, match, prev, tail);
+    }
     auto match = [&](int32_t k) {
         return pairInBlock(pairs, k) &&
                ur_keysMatch(ut, pairs->ptr.cell + 2 * (int64_t) k, key);
     };
-    return findSlot(map, hash, match, prev);
+    return findSlot(map, hash, match, prev, tail);
 }
 
 // Maps the key of pair k to k: an entry of an equal key takes the new
@@ -492,12 +547,13 @@ static int32_t findKey(UThread* ut, const UDataBuffer* map,
 static int mapKey(UThread* ut, UDataBuffer* map, const UDataBuffer* pairs,
                   uint32_t hash, const UCell* key, int32_t k)
 {
-    int32_t slot = findKey(ut, map, pairs, hash, key);
+    int32_t tail;
+    int32_t slot = findKey(ut, map, pairs, hash, key, nullptr, &tail);
     if (slot >= 0) {
         ur_mapSlots(map)[slot].value = k;
         return 1;
     }
-    return addEntry(map, hash, k);
+    return addAbsent(map, hash, k, tail);
 }
 
 int ur_mapInitV(UThread* ut, UDataBuffer* map, const UDataBuffer* pairs)
@@ -695,7 +751,8 @@ int hashmap_insert(UThread* ut, const UCell* mapCell, const UCell* key,
     // key and val may lie in the pair block, which can move as it grows.
     UCell pair[2] = { *key, *val };
 
-    int32_t slot = findKey(ut, map, pairs, hash, key);
+    int32_t tail;
+    int32_t slot = findKey(ut, map, pairs, hash, key, nullptr, &tail);
     if (slot >= 0) {
         int64_t k = ur_mapSlots(map)[slot].value;
         pairs->ptr.cell[2 * k] = pair[0];
@@ -707,7 +764,7 @@ int hashmap_insert(UThread* ut, const UCell* mapCell, const UCell* key,
     int32_t k = takeFreePair(map, pairs, &next);
     if (k >= 0) {
         *ur_mapFreeHead(map) = next;
-        if (!addEntry(map, hash, k)) {
+        if (!addAbsent(map, hash, k, tail)) {
             *ur_mapFreeHead(map) = k;
             return outOfMemory(ut);
         }
@@ -718,9 +775,14 @@ int hashmap_insert(UThread* ut, const UCell* mapCell, const UCell* key,
 
     pairs->used &= ~1;              // pairs are whole
     k = pairs->used / 2;
-    if (!ur_blkAppendCells(pairs, pair, 2))
+    if ((int64_t) pairs->used + 2 <= ur_testAvail(pairs)) {
+        pairs->ptr.cell[pairs->used] = pair[0];
+        pairs->ptr.cell[pairs->used + 1] = pair[1];
+        pairs->used += 2;
+    } else if (!ur_blkAppendCells(pairs, pair, 2)) {
         return outOfMemory(ut);
-    if (!addEntry(map, hash, k)) {
+    }
+    if (!addAbsent(map, hash, k, tail)) {
         pairs->used -= 2;
         return outOfMemory(ut);
     }
