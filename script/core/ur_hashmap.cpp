@@ -404,26 +404,102 @@ uint32_t ur_hashCell(UThread* ut, const UCell* key)
 // key (the key hash above gives the numbers 1 to 100000 only some 17000
 // different hashes): an int! or char! keeps its low 6 bits below a mix of
 // the rest, so that runs of consecutive numbers fill runs of neighbouring
-// buckets and a walk through them stays in the cache; the other numbers'
-// 64 bits and the other keys' hashes are mixed whole.  Keys are told apart
-// by comparing them, and the table's placement is stored nowhere else, so
-// this hash is the table's own.
+// buckets and a walk through them stays in the cache; the other keys are
+// mixed whole.  It follows key identity, not the key hash: words by atom,
+// series by their element values, read eight at a time.  Keys are told
+// apart by comparing them, and the table's placement is stored nowhere
+// else, so this hash is the table's own.
+
+static inline uint64_t mix64(uint64_t v)
+{
+    v = (v ^ (v >> 30)) * 0xBF58476D1CE4E5B9ull;
+    v = (v ^ (v >> 27)) * 0x94D049BB133111EBull;
+    return v ^ (v >> 31);
+}
+
+// A table hash of 64 bits folded to 32, never 0 (0 means no key).
+static inline uint32_t fold(uint64_t v)
+{
+    uint32_t h = (uint32_t) (v ^ (v >> 32));
+    return h ? h : 1;
+}
+
+static inline uint64_t hashStep(uint64_t h, uint64_t chunk)
+{
+    return ((h << 5 | h >> 59) ^ chunk) * 0x9E3779B97F4A7C15ull;
+}
+
+// Bytes eight at a time, the last chunk padded with zeros.
+static uint64_t hashChunks(uint64_t h, const uint8_t* p, size_t n)
+{
+    for (; n >= 8; p += 8, n -= 8) {
+        uint64_t c;
+        std::memcpy(&c, p, 8);
+        h = hashStep(h, c);
+    }
+    if (n) {
+        uint64_t c = 0;
+        for (size_t i = 0; i < n; ++i)
+            c |= (uint64_t) p[i] << (8 * i);
+        h = hashStep(h, c);
+    }
+    return h;
+}
+
+// 16-bit units: when all are below 256 they hash as the bytes of the same
+// values would (a string of another width with the same characters is the
+// same key); otherwise as their own bytes, after a seed no byte string
+// takes.
+static uint64_t hashUnitChunks(uint64_t h, const uint16_t* p, size_t n)
+{
+    bool narrow = true;
+    for (size_t i = 0; i < n && narrow; ++i)
+        narrow = p[i] < 256;
+    if (!narrow)
+        return hashChunks(hashStep(h, 0xFFFF), (const uint8_t*) p, 2 * n);
+    uint8_t bytes[64];
+    for (size_t i = 0; i < n; i += sizeof bytes) {
+        size_t m = (n - i < sizeof bytes) ? n - i : sizeof bytes;
+        for (size_t j = 0; j < m; ++j)
+            bytes[j] = (uint8_t) p[i + j];
+        h = hashChunks(h, bytes, m);    // m is a multiple of 8 but at the end
+    }
+    return h;
+}
+
 static uint32_t otherTableHash(UThread* ut, const UCell* key)
 {
+    int type = ur_type(key);
+    uint64_t seed = (uint64_t) type * 0x9E3779B97F4A7C15ull;
     uint64_t v;
-    switch (ur_type(key)) {
+    switch (type) {
     case UT_DOUBLE:
     case UT_TIME:
     case UT_DATE:
         std::memcpy(&v, key->bytes + 8, 8);
-        v += (uint64_t) ur_type(key) * 0x9E3779B97F4A7C15ull;
-        v = (v ^ (v >> 30)) * 0xBF58476D1CE4E5B9ull;
-        v = (v ^ (v >> 27)) * 0x94D049BB133111EBull;
-        v ^= v >> 31;
-        v ^= v >> 32;
-        return (uint32_t) v ? (uint32_t) v : 1;
+        return fold(mix64(v + seed));
+    case UT_WORD:
+    case UT_LITWORD:
+    case UT_SETWORD:
+    case UT_GETWORD:
+    case UT_OPTION:
+        return fold(mix64(seed + ur_atom(key)));
+    case UT_BINARY:
+    case UT_STRING:
+    case UT_FILE: {
+        USeriesSlice si;
+        ur_seriesSlice(ut, &si, key);
+        size_t n = (si.end > si.it) ? (size_t) (si.end - si.it) : 0;
+        uint64_t h = hashStep(seed, n);
+        if (n)
+            h = (si.buf->elemSize == 2)
+                    ? hashUnitChunks(h, si.buf->ptr.u16 + si.it, n)
+                    : hashChunks(h, si.buf->ptr.b + si.it, n);
+        return fold(mix64(h));
+    }
     default: {
-        // A bijection that keeps 0 (no key) as 0.
+        // coord! and vec3!: a bijection of the key hash that keeps 0 (no
+        // key) as 0.
         uint32_t h = ur_hashCell(ut, key);
         h ^= h >> 16;
         h *= 0x85EBCA6Bu;
@@ -445,7 +521,9 @@ static inline uint32_t tableHash(UThread* ut, const UCell* key)
     if (isNumberKey(key)) {
         uint64_t v;
         std::memcpy(&v, key->bytes + 8, 8);
-        uint64_t m = ((v >> 6) + (uint64_t) ur_type(key)) * 0x9E3779B97F4A7C15ull;
+        // The datatype goes into bits the shifted value leaves free, so an
+        // int! and a char! share a hash only by chance.
+        uint64_t m = ((v >> 6) ^ (uint64_t) ur_type(key) << 58) * 0x9E3779B97F4A7C15ull;
         uint32_t h = (uint32_t) (m >> 32) << 6 | (uint32_t) (v & 63);
         return h ? h : 1;
     }
