@@ -512,10 +512,34 @@ context [
         %keep.twn 14,1,1,32,32,1 0,0,1,3 "Northmarch" town %town14.tlk [ 2,1 9,2 ] none none none
         %market.twn 15,1,1,32,32,1 0,0,1,3 "Oakhurst" town %town15.tlk [ 5,1 6,2 ] none none none
         %keep.twn 16,1,1,32,32,1 0,0,1,3 "Pinecrest" town %town16.tlk [ 0,1 7,2 ] none none none
-        ; dungeons
-        %dng1.dng 17,4,0,8,8,8 0,0,4,6 "Deepmire" 16 none none none
-        %dng1.dng 18,4,0,8,8,8 0,0,4,6 "Coldhollow" 16 none none none
-        %dng1.dng 19,4,0,8,8,8 0,0,4,6 "Ashpit" 16 none none none
+        ; dungeons.  Leaving an altar room, behind the doors at x 1, 3 and
+        ; 6 of level 7, the party steps on from its door the way it left;
+        ; where a wall stands that way, a portal puts it first one step
+        ; short of a floor cell beside the door.
+        %dng1.dng 17,4,0,8,8,8 0,0,4,6 "Deepmire" 16 none [
+          none none 1,1,7,3,1,7 17,64,0,3 none
+          none none 1,1,7,1,3,7 17,8,0,3 none
+          none none 3,1,7,4,2,7 17,8,0,3 none
+          none none 3,1,7,4,1,7 17,32,0,3 none
+          none none 6,1,7,6,3,7 17,8,0,3 none
+          none none 6,1,7,4,1,7 17,16,0,3 none
+        ] none
+        %dng1.dng 18,4,0,8,8,8 0,0,4,6 "Coldhollow" 16 none [
+          none none 1,1,7,3,1,7 18,64,0,3 none
+          none none 1,1,7,1,3,7 18,8,0,3 none
+          none none 3,1,7,4,2,7 18,8,0,3 none
+          none none 3,1,7,4,1,7 18,32,0,3 none
+          none none 6,1,7,6,3,7 18,8,0,3 none
+          none none 6,1,7,4,1,7 18,16,0,3 none
+        ] none
+        %dng1.dng 19,4,0,8,8,8 0,0,4,6 "Ashpit" 16 none [
+          none none 1,1,7,3,1,7 19,64,0,3 none
+          none none 1,1,7,1,3,7 19,8,0,3 none
+          none none 3,1,7,4,2,7 19,8,0,3 none
+          none none 3,1,7,4,1,7 19,32,0,3 none
+          none none 6,1,7,6,3,7 19,8,0,3 none
+          none none 6,1,7,4,1,7 19,16,0,3 none
+        ] none
         %dng2.dng 20,4,0,8,8,8 0,0,4,6 "Gloomreach" 3 none none none
         %dng2.dng 21,4,0,8,8,8 0,0,4,6 "Mirefall" 3 none none none
         %dng2.dng 22,4,0,8,8,8 0,0,4,6 "Stonewake" 3 none none none

@@ -7,13 +7,25 @@
 // while, forever and loop stop after a few passes, the series loops and the
 // others throw, and every file access is refused.  try and catch throw
 // once called kCatches times in a run: a body that calls itself under try
-// and again after it takes time exponential in the nesting limit.
+// and again after it takes time exponential in the nesting limit.  The
+// branches (if, ifn, either, switch, case, all, any) throw once called
+// kBranches times together in a run: a function that calls itself twice
+// under a branch takes time exponential in its argument.
+//
+// Words an input sets keep their values into the inputs after it, so both
+// environments are made anew every kInputsPerEnv inputs, and sooner when
+// what earlier inputs left grows past kKeptBytes (an input that doubles a
+// word would otherwise double it again in every input after it) or when
+// their atoms nearly fill the table.  Making them for every input would
+// cost more than the evaluations.
 
 #include "fuzz/script/fuzz_env.h"
 #include "script/lang/zephel.h"
 #include "script/lang/zephel_natives.h"
 #include "script/core/ur_string.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -22,15 +34,20 @@ namespace {
 
 const int kPasses = 12;
 const int kCatches = 64;
+const int kBranches = 4096;
+const int kInputsPerEnv = 128;
+const int64_t kKeptBytes = 1 << 20;
 
 struct Side {
     UThread* ut = nullptr;
     std::string printed;
     int catches = 0;        // calls of try and catch in this run
+    int branches = 0;       // calls of the branches in this run
 };
 
 Side sides[2];
 Side* current;
+int inputsSinceMade;
 
 int denyAccess(UThread*, const char*)
 {
@@ -179,19 +196,14 @@ CFUNC(fewLoop)
     return ok;
 }
 
-// try and catch, until called kCatches times in the run.
-CFUNC(fewTry)
+// The native F until the calls it shares a count with reach the limit in
+// the run.
+template <UNativeFunc F, int Side::*count, int limit>
+CFUNC(few)
 {
-    if (++current->catches > kCatches)
+    if (++(current->*count) > limit)
         return ur_error(ut, UR_ERR_SCRIPT, "not here");
-    return cfunc_try(ut, a1, res);
-}
-
-CFUNC(fewCatch)
-{
-    if (++current->catches > kCatches)
-        return ur_error(ut, UR_ERR_SCRIPT, "not here");
-    return cfunc_catch(ut, a1, res);
+    return F(ut, a1, res);
 }
 
 CFUNC(fixedNow)
@@ -215,8 +227,15 @@ void makeSide(Side& s)
     zephel_overrideCFunc(s.ut, "while", fewWhile);
     zephel_overrideCFunc(s.ut, "forever", fewForever);
     zephel_overrideCFunc(s.ut, "loop", fewLoop);
-    zephel_overrideCFunc(s.ut, "try", fewTry);
-    zephel_overrideCFunc(s.ut, "catch", fewCatch);
+    zephel_overrideCFunc(s.ut, "try", few<cfunc_try, &Side::catches, kCatches>);
+    zephel_overrideCFunc(s.ut, "catch", few<cfunc_catch, &Side::catches, kCatches>);
+    zephel_overrideCFunc(s.ut, "if", few<cfunc_if, &Side::branches, kBranches>);
+    zephel_overrideCFunc(s.ut, "ifn", few<cfunc_ifn, &Side::branches, kBranches>);
+    zephel_overrideCFunc(s.ut, "either", few<cfunc_either, &Side::branches, kBranches>);
+    zephel_overrideCFunc(s.ut, "switch", few<cfunc_switch, &Side::branches, kBranches>);
+    zephel_overrideCFunc(s.ut, "case", few<cfunc_case, &Side::branches, kBranches>);
+    zephel_overrideCFunc(s.ut, "all", few<cfunc_all, &Side::branches, kBranches>);
+    zephel_overrideCFunc(s.ut, "any", few<cfunc_any, &Side::branches, kBranches>);
     zephel_overrideCFunc(s.ut, "print", printLine);
     zephel_overrideCFunc(s.ut, "prin", printText);
     zephel_overrideCFunc(s.ut, "probe", printLine);
@@ -230,6 +249,7 @@ std::string run(Side& s, const uint8_t* data, size_t size, int compileAfter)
     current = &s;
     s.printed.clear();
     s.catches = 0;
+    s.branches = 0;
     ZT(s.ut)->compileAfter = compileAfter;
     zephel_reset(s.ut);
     UCell* res = zephel_evalUtf8(s.ut, (const char*) data, (int) size);
@@ -255,6 +275,24 @@ std::string run(Side& s, const uint8_t* data, size_t size, int compileAfter)
     return out;
 }
 
+// Bytes the live buffers of the thread hold: after a collection, what the
+// words set by earlier inputs keep.
+int64_t keptBytes(const UThread* ut)
+{
+    int64_t n = 0;
+    const UDataBuffer* it = ut->store.ptr.buf;
+    const UDataBuffer* end = it + ut->store.used;
+    for (; it != end; ++it)
+        if (it->type && it->ptr.v && it->used > 0)
+            n += (int64_t) it->used * it->elemSize;
+    return n;
+}
+
+bool wornOut(const Side& s)
+{
+    return fuzzAtomsNearlyFull(s.ut) || keptBytes(s.ut) > kKeptBytes;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -262,10 +300,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > 4096)
         return 0;
     // Both sides start alike: made together, anew together.
-    if (!sides[0].ut || fuzzAtomsNearlyFull(sides[0].ut) ||
-        fuzzAtomsNearlyFull(sides[1].ut))
+    if (!sides[0].ut || inputsSinceMade >= kInputsPerEnv ||
+        wornOut(sides[0]) || wornOut(sides[1])) {
         for (Side& s : sides)
             makeSide(s);
+        inputsSinceMade = 0;
+    }
+    ++inputsSinceMade;
     std::string plain = run(sides[0], data, size, -1);
     std::string compiled = run(sides[1], data, size, 0);
     if (plain != compiled) {

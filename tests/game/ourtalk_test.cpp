@@ -159,6 +159,39 @@ TEST_F(OurTalkTest, TheKingsFirstVisitInOurVoiceAndHisHelp)
     EXPECT_GE(parts[2 * 34], 0.3f);
 }
 
+// Each keyword of our king's table gives its own answer, and none hides
+// his advice or his healing behind it: the keywords are tried first, over
+// their first four letters.
+TEST_F(OurTalkTest, EveryKeywordOfTheKingIsHisOwnAndHeStillHealsAndAdvises)
+{
+    City* castle = cityOf(56);
+    Person* king = meet(castle, 0);
+    ASSERT_TRUE(king);
+    const VNTalkLordHalveric* table = static_cast<CastleTalk*>(castle->discourse->data)->king;
+    save.kingIntro = 1;
+    save.moves = 200;
+    std::string script;
+    for (int i = 0; i < 24; ++i)
+        script += std::string("text ") + table->text(i) + "\nEnter\n";
+    script += "text heal\nEnter\ny\ntext help\nEnter\ntext bye\nEnter\n";
+    std::string out = talk(castle->discourse, king->npcType - NPC_SCRIPTED, king, script);
+    // One answer between two prompts.
+    std::vector<std::string> answers;
+    size_t from = out.find("What would thou ask of me?\n");
+    ASSERT_NE(std::string::npos, from) << out;
+    for (size_t at; (at = out.find("\nWhat else?\n", from)) != std::string::npos;
+         from = at + 12)
+        answers.push_back(out.substr(from, at - from));
+    ASSERT_EQ(26u, answers.size()) << out;
+    for (int i = 0; i < 24; ++i)
+        EXPECT_NE(std::string::npos, answers[size_t(i)].find(table->text(i + 25)))
+            << table->text(i) << ":" << answers[size_t(i)];
+    EXPECT_NE(std::string::npos, answers[24].find("He asks: Art thou well? ")) << answers[24];
+    EXPECT_NE(std::string::npos, answers[24].find("He says: That is good.")) << answers[24];
+    EXPECT_NE(std::string::npos, answers[25].find("He says: To survive in this hostile land"))
+        << answers[25];
+}
+
 TEST_F(OurTalkTest, TheSeerAnswersByKarmaBand)
 {
     City* castle = cityOf(56);

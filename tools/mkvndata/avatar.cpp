@@ -72,22 +72,12 @@ int refuse(const std::string& text)
 int mkvndata_avatar(int argc, char** argv)
 {
     std::string out, paths[SOURCES];
-    for (int i = 0; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        std::string* value = a == "--out" ? &out : nullptr;
-        for (int s = 0; s < SOURCES && !value; ++s)
-            if (a == kOptions[s])
-                value = &paths[s];
-        if (!value)
-            return refuse("unknown argument " + a);
-        if (++i == argc)
-            return refuse(a + " wants a value");
-        *value = argv[i];
-    }
+    std::vector<MkvnOption> options = {{"--out", &out}};
+    for (int s = 0; s < SOURCES; ++s)
+        options.push_back({kOptions[s], &paths[s]});
+    int status = mkvndata_options("avatar", kUsage, argc, argv, options, nullptr);
+    if (status >= 0)
+        return status;
     bool complete = !out.empty();
     for (const std::string& p : paths)
         complete = complete && !p.empty();

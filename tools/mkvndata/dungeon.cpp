@@ -279,19 +279,10 @@ const char kUsage[] =
 int mkvndata_dungeon(int argc, char** argv)
 {
     std::string out, manifest;
-    for (int i = 0; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        std::string* value = a == "--out" ? &out : a == "--manifest" ? &manifest : nullptr;
-        if (!value || ++i == argc) {
-            std::fputs(kUsage, stderr);
-            return 1;
-        }
-        *value = argv[i];
-    }
+    int status = mkvndata_options("dungeon", kUsage, argc, argv,
+                                  {{"--out", &out}, {"--manifest", &manifest}}, nullptr);
+    if (status >= 0)
+        return status;
     if (out.empty() || manifest.empty()) {
         std::fputs(kUsage, stderr);
         return 1;

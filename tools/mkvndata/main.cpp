@@ -33,6 +33,40 @@ int usage(FILE* out)
 
 } // namespace
 
+int mkvndata_options(const char* command, const char* usage, int argc, char** argv,
+                     const std::vector<MkvnOption>& options, std::vector<std::string>* rest)
+{
+    for (int i = 0; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+        std::string* value = nullptr;
+        for (const MkvnOption& o : options)
+            if (a == o.name)
+                value = o.value;
+        std::string fault;
+        if (value) {
+            if (++i < argc)
+                *value = argv[i];
+            else
+                fault = a + " wants a value";
+        } else if (!a.empty() && a[0] == '-') {
+            fault = "unknown option " + a;
+        } else if (rest) {
+            rest->push_back(a);
+        } else {
+            fault = "unknown argument " + a;
+        }
+        if (!fault.empty()) {
+            std::fprintf(stderr, "mkvndata %s: %s\n", command, fault.c_str());
+            return 1;
+        }
+    }
+    return -1;
+}
+
 int main(int argc, char** argv)
 {
     if (argc < 2)

@@ -47,25 +47,12 @@ int mkvndata_maps(int argc, char** argv)
 {
     std::string conf, legendPath, out, chunks, manifest;
     std::vector<std::string> recipes;
-    for (int i = 0; i < argc; ++i) {
-        std::string a = argv[i];
-        std::string* value = a == "--conf" ? &conf : a == "--legend" ? &legendPath
-                           : a == "--out" ? &out : a == "--chunks" ? &chunks
-                           : a == "--manifest" ? &manifest : nullptr;
-        if (a == "--help" || a == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (value) {
-            if (++i == argc)
-                return refuse(a + " wants a value");
-            *value = argv[i];
-        } else if (!a.empty() && a[0] == '-') {
-            return refuse("unknown option " + a);
-        } else {
-            recipes.push_back(a);
-        }
-    }
+    int status = mkvndata_options("maps", kUsage, argc, argv,
+                                  {{"--conf", &conf}, {"--legend", &legendPath}, {"--out", &out},
+                                   {"--chunks", &chunks}, {"--manifest", &manifest}},
+                                  &recipes);
+    if (status >= 0)
+        return status;
     if (conf.empty() || legendPath.empty() || out.empty() || chunks.empty() || manifest.empty()) {
         std::fputs(kUsage, stderr);
         return 1;

@@ -112,30 +112,24 @@ const ConfPortal* portalTo(const ConfWorld& world, int from, int to)
     return nullptr;
 }
 
-int usage(FILE* out)
-{
-    std::fprintf(out, "usage: mkvndata party --conf CONF.zep --out DIR\n"
-                      "Writes the save-file fixtures new, ship, dungeon and codex, each a\n"
-                      "folder of DIR holding party.sav and monsters.sav.\n");
-    return out == stdout ? 0 : 1;
-}
+const char kUsage[] =
+    "usage: mkvndata party --conf CONF.zep --out DIR\n"
+    "Writes the save-file fixtures new, ship, dungeon and codex, each a\n"
+    "folder of DIR holding party.sav and monsters.sav.\n";
 
 } // namespace
 
 int mkvndata_party(int argc, char** argv)
 {
     std::string conf, out;
-    for (int i = 0; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--help" || a == "-h")
-            return usage(stdout);
-        if ((a == "--conf" || a == "--out") && i + 1 < argc)
-            (a == "--conf" ? conf : out) = argv[++i];
-        else
-            return usage(stderr);
+    int status = mkvndata_options("party", kUsage, argc, argv,
+                                  {{"--conf", &conf}, {"--out", &out}}, nullptr);
+    if (status >= 0)
+        return status;
+    if (conf.empty() || out.empty()) {
+        std::fputs(kUsage, stderr);
+        return 1;
     }
-    if (conf.empty() || out.empty())
-        return usage(stderr);
 
     ConfWorld world;
     std::string why;

@@ -214,20 +214,9 @@ int mkvndata_talk(int argc, char** argv)
 {
     std::string out;
     std::vector<std::string> recipes;
-    for (int i = 0; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--help" || a == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (a == "--out") {
-            if (++i == argc)
-                return refuse("--out wants a folder");
-            out = argv[i];
-        } else {
-            recipes.push_back(a);
-        }
-    }
+    int status = mkvndata_options("talk", kUsage, argc, argv, {{"--out", &out}}, &recipes);
+    if (status >= 0)
+        return status;
     if (out.empty() || recipes.empty()) {
         std::fputs(kUsage, stderr);
         return 1;

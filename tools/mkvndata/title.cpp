@@ -251,24 +251,11 @@ int mkvndata_title(int argc, char** argv)
 {
     std::string conf, legendPath, textDir;
     std::vector<std::string> files;
-    for (int i = 0; i < argc; ++i) {
-        std::string a = argv[i];
-        std::string* value = a == "--conf" ? &conf : a == "--legend" ? &legendPath
-                           : a == "--text" ? &textDir : nullptr;
-        if (a == "--help" || a == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (value) {
-            if (++i == argc)
-                return refuse(a + " wants a value");
-            *value = argv[i];
-        } else if (!a.empty() && a[0] == '-') {
-            return refuse("unknown option " + a);
-        } else {
-            files.push_back(a);
-        }
-    }
+    int status = mkvndata_options("title", kUsage, argc, argv,
+                                  {{"--conf", &conf}, {"--legend", &legendPath}, {"--text", &textDir}},
+                                  &files);
+    if (status >= 0)
+        return status;
     if (conf.empty() || legendPath.empty() || textDir.empty() || files.size() != 2) {
         std::fputs(kUsage, stderr);
         return 1;

@@ -1,0 +1,1 @@
+if not value? 'r [r: "ab"] append r r size? r
