@@ -1,4 +1,4 @@
-// Hash map inserts and selects with int! and string! keys.
+// Hash map inserts and selects with int!, string! and word! keys.
 
 #include "script/core/ur.h"
 #include "script/core/ur_hashmap.h"
@@ -13,7 +13,9 @@ struct MapBench {
     UCell* map;
     std::vector<UCell> keys;    // string keys live in the block on the stack
 
-    MapBench(int n, bool strings)
+    // kind 0: int! keys, 1: string! keys, 2: word! keys (n at most 1000,
+    // so that the atoms fit the table).
+    MapBench(int n, int kind)
     {
         UEnvironmentParams par;
         ut = ur_makeEnv(ur_envParam(&par));
@@ -24,7 +26,11 @@ struct MapBench {
         map = ur_push(ut, UT_NONE);
         for (int i = 0; i < n; ++i) {
             UCell key;
-            if (strings) {
+            if (kind == 2) {
+                std::string name = "key" + std::to_string(i * 7919);
+                ur_setId(&key, UT_WORD);
+                ur_setUnboundWord(&key, ur_intern(ut, name.c_str(), (int) name.size()));
+            } else if (kind == 1) {
                 UDataBuffer* s = ur_makeStringCell(ut, UR_ENC_LATIN1, 12, &key);
                 ur_strAppendCStr(s, ("key" + std::to_string(i * 7919)).c_str());
                 ur_blkPush(ur_bufferSeries(ut, blk), &key);
@@ -57,7 +63,7 @@ static void BM_HashMapInsert(benchmark::State& state)
 {
     for (auto _ : state) {
         state.PauseTiming();
-        MapBench b((int) state.range(0), state.range(1) != 0);
+        MapBench b((int) state.range(0), (int) state.range(1));
         state.ResumeTiming();
         b.insertAll();
     }
@@ -65,10 +71,11 @@ static void BM_HashMapInsert(benchmark::State& state)
 }
 BENCHMARK(BM_HashMapInsert)->ArgsProduct({{1000, 100000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HashMapInsert)->Args({1000, 2})->Unit(benchmark::kMillisecond);
 
 static void BM_HashMapSelect(benchmark::State& state)
 {
-    MapBench b((int) state.range(0), state.range(1) != 0);
+    MapBench b((int) state.range(0), (int) state.range(1));
     b.insertAll();
     UCell tmp;
     for (auto _ : state) {
@@ -80,3 +87,4 @@ static void BM_HashMapSelect(benchmark::State& state)
 }
 BENCHMARK(BM_HashMapSelect)->ArgsProduct({{1000, 100000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HashMapSelect)->Args({1000, 2})->Unit(benchmark::kMillisecond);

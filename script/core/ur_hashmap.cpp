@@ -143,8 +143,8 @@ static bool doublingPays(const UDataBuffer* map)
 
 // Adds an entry without looking for its hash.  false when the table has to
 // grow first (it never grows here).
-static bool placeEntry(UDataBuffer* map, uint32_t hash, int32_t value,
-                       bool mayGrow)
+static inline bool placeEntry(UDataBuffer* map, uint32_t hash, int32_t value,
+                              bool mayGrow)
 {
     UMapSlot* s = ur_mapSlots(map);
     int32_t B = map->used;
@@ -182,7 +182,8 @@ static int rebuild(UDataBuffer* map, int32_t B)
         bool placed = true;
         if (map->used) {
             const UMapSlot* s = ur_mapSlots(map);
-            for (int32_t k = 0; placed && k < 2 * map->used; ++k)
+            const int32_t slots = 2 * map->used;
+            for (int32_t k = 0; placed && k < slots; ++k)
                 if (s[k].hash)
                     placed = placeEntry(&next, s[k].hash, s[k].value, false);
         }
@@ -207,6 +208,28 @@ static int addEntry(UDataBuffer* map, uint32_t hash, int32_t value)
             return 0;
     }
     return 1;
+}
+
+// Adds the entry of a hash that a search just missed, tail being the last
+// slot of its chain that the search gave: the home when it is empty, else a
+// free slot of its window linked after the tail; otherwise as addEntry.
+static inline int addAbsent(UDataBuffer* map, uint32_t hash, int32_t value,
+                            int32_t tail)
+{
+    int32_t B = map->used;
+    if (B) {
+        UMapSlot* s = ur_mapSlots(map);
+        int32_t home = homeSlot(hash, B);
+        int32_t slot = (tail < 0) ? home : windowSlot(s, B, home);
+        if (slot >= 0) {
+            s[slot] = { hash, value, 0 };
+            if (tail >= 0)
+                s[tail].link = slot;
+            ++entryCount(map);
+            return 1;
+        }
+    }
+    return addEntry(map, hash, value);
 }
 
 // Takes a slot out of its chain; prev is the slot before it, or -1 for
@@ -237,30 +260,39 @@ int ur_mapResize(UDataBuffer* map, int32_t n)
     return rebuild(map, bucketsFor(n));
 }
 
-// Walks the chain of a hash: calls match(slot) on the entries with the
-// hash until it answers true; gives that slot and the one before it.
+// Walks the chain of a hash: calls match(value) on the entries with the
+// hash until it answers true; gives that slot and the one before it.  On a
+// miss, *tailOut (when asked for) is the last slot of the chain, -1 when
+// the home is empty.
 template <typename Match>
-static int32_t findSlot(const UDataBuffer* map, uint32_t hash, Match match,
-                        int32_t* prevOut)
+static inline int32_t findSlot(const UDataBuffer* map, uint32_t hash,
+                               Match match, int32_t* prevOut,
+                               int32_t* tailOut = nullptr)
 {
-    if (!map->used || !hash)
+    if (tailOut)
+        *tailOut = -1;
+    int32_t B = map->used;
+    if (!B || !hash)
         return -1;
     const UMapSlot* s = ur_mapSlots(map);
-    int32_t k = homeSlot(hash, map->used);
+    int32_t k = homeSlot(hash, B);
     if (!s[k].hash)
         return -1;
     int32_t prev = -1;
-    for (int32_t steps = 0; steps < 2 * map->used; ++steps) {
+    for (int32_t steps = 2 * B; steps; --steps) {
         if (s[k].hash == hash && match(s[k].value)) {
             if (prevOut)
                 *prevOut = prev;
             return k;
         }
-        if (!s[k].link)
+        int32_t next = s[k].link;
+        if (!next)
             break;
         prev = k;
-        k = s[k].link;
+        k = next;
     }
+    if (tailOut)
+        *tailOut = k;
     return -1;
 }
 
@@ -372,33 +404,102 @@ uint32_t ur_hashCell(UThread* ut, const UCell* key)
 // key (the key hash above gives the numbers 1 to 100000 only some 17000
 // different hashes): an int! or char! keeps its low 6 bits below a mix of
 // the rest, so that runs of consecutive numbers fill runs of neighbouring
-// buckets and a walk through them stays in the cache; the other numbers'
-// 64 bits and the other keys' hashes are mixed whole.  Keys are told apart
-// by comparing them, and the table's placement is stored nowhere else, so
-// this hash is the table's own.
-static uint32_t tableHash(UThread* ut, const UCell* key)
+// buckets and a walk through them stays in the cache; the other keys are
+// mixed whole.  It follows key identity, not the key hash: words by atom,
+// series by their element values, read eight at a time.  Keys are told
+// apart by comparing them, and the table's placement is stored nowhere
+// else, so this hash is the table's own.
+
+static inline uint64_t mix64(uint64_t v)
 {
-    uint64_t v;
-    switch (ur_type(key)) {
-    case UT_CHAR:
-    case UT_INT: {
-        std::memcpy(&v, key->bytes + 8, 8);
-        uint64_t m = ((v >> 6) + (uint64_t) ur_type(key)) * 0x9E3779B97F4A7C15ull;
-        uint32_t h = (uint32_t) (m >> 32) << 6 | (uint32_t) (v & 63);
-        return h ? h : 1;
+    v = (v ^ (v >> 30)) * 0xBF58476D1CE4E5B9ull;
+    v = (v ^ (v >> 27)) * 0x94D049BB133111EBull;
+    return v ^ (v >> 31);
+}
+
+// A table hash of 64 bits folded to 32, never 0 (0 means no key).
+static inline uint32_t fold(uint64_t v)
+{
+    uint32_t h = (uint32_t) (v ^ (v >> 32));
+    return h ? h : 1;
+}
+
+static inline uint64_t hashStep(uint64_t h, uint64_t chunk)
+{
+    return ((h << 5 | h >> 59) ^ chunk) * 0x9E3779B97F4A7C15ull;
+}
+
+// Bytes eight at a time, the last chunk padded with zeros.
+static uint64_t hashChunks(uint64_t h, const uint8_t* p, size_t n)
+{
+    for (; n >= 8; p += 8, n -= 8) {
+        uint64_t c;
+        std::memcpy(&c, p, 8);
+        h = hashStep(h, c);
     }
+    if (n) {
+        uint64_t c = 0;
+        for (size_t i = 0; i < n; ++i)
+            c |= (uint64_t) p[i] << (8 * i);
+        h = hashStep(h, c);
+    }
+    return h;
+}
+
+// 16-bit units: when all are below 256 they hash as the bytes of the same
+// values would (a string of another width with the same characters is the
+// same key); otherwise as their own bytes, after a seed no byte string
+// takes.
+static uint64_t hashUnitChunks(uint64_t h, const uint16_t* p, size_t n)
+{
+    bool narrow = true;
+    for (size_t i = 0; i < n && narrow; ++i)
+        narrow = p[i] < 256;
+    if (!narrow)
+        return hashChunks(hashStep(h, 0xFFFF), (const uint8_t*) p, 2 * n);
+    uint8_t bytes[64];
+    for (size_t i = 0; i < n; i += sizeof bytes) {
+        size_t m = (n - i < sizeof bytes) ? n - i : sizeof bytes;
+        for (size_t j = 0; j < m; ++j)
+            bytes[j] = (uint8_t) p[i + j];
+        h = hashChunks(h, bytes, m);    // m is a multiple of 8 but at the end
+    }
+    return h;
+}
+
+static uint32_t otherTableHash(UThread* ut, const UCell* key)
+{
+    int type = ur_type(key);
+    uint64_t seed = (uint64_t) type * 0x9E3779B97F4A7C15ull;
+    uint64_t v;
+    switch (type) {
     case UT_DOUBLE:
     case UT_TIME:
     case UT_DATE:
         std::memcpy(&v, key->bytes + 8, 8);
-        v += (uint64_t) ur_type(key) * 0x9E3779B97F4A7C15ull;
-        v = (v ^ (v >> 30)) * 0xBF58476D1CE4E5B9ull;
-        v = (v ^ (v >> 27)) * 0x94D049BB133111EBull;
-        v ^= v >> 31;
-        v ^= v >> 32;
-        return (uint32_t) v ? (uint32_t) v : 1;
+        return fold(mix64(v + seed));
+    case UT_WORD:
+    case UT_LITWORD:
+    case UT_SETWORD:
+    case UT_GETWORD:
+    case UT_OPTION:
+        return fold(mix64(seed + ur_atom(key)));
+    case UT_BINARY:
+    case UT_STRING:
+    case UT_FILE: {
+        USeriesSlice si;
+        ur_seriesSlice(ut, &si, key);
+        size_t n = (si.end > si.it) ? (size_t) (si.end - si.it) : 0;
+        uint64_t h = hashStep(seed, n);
+        if (n)
+            h = (si.buf->elemSize == 2)
+                    ? hashUnitChunks(h, si.buf->ptr.u16 + si.it, n)
+                    : hashChunks(h, si.buf->ptr.b + si.it, n);
+        return fold(mix64(h));
+    }
     default: {
-        // A bijection that keeps 0 (no key) as 0.
+        // coord! and vec3!: a bijection of the key hash that keeps 0 (no
+        // key) as 0.
         uint32_t h = ur_hashCell(ut, key);
         h ^= h >> 16;
         h *= 0x85EBCA6Bu;
@@ -408,6 +509,25 @@ static uint32_t tableHash(UThread* ut, const UCell* key)
         return h;
     }
     }
+}
+
+static inline bool isNumberKey(const UCell* key)
+{
+    return ur_is(key, UT_INT) || ur_is(key, UT_CHAR);
+}
+
+static inline uint32_t tableHash(UThread* ut, const UCell* key)
+{
+    if (isNumberKey(key)) {
+        uint64_t v;
+        std::memcpy(&v, key->bytes + 8, 8);
+        // The datatype goes into bits the shifted value leaves free, so an
+        // int! and a char! share a hash only by chance.
+        uint64_t m = ((v >> 6) ^ (uint64_t) ur_type(key) << 58) * 0x9E3779B97F4A7C15ull;
+        uint32_t h = (uint32_t) (m >> 32) << 6 | (uint32_t) (v & 63);
+        return h ? h : 1;
+    }
+    return otherTableHash(ut, key);
 }
 
 static inline unsigned elementOf(const UDataBuffer* buf, UIndex i)
@@ -475,16 +595,29 @@ static inline bool pairInBlock(const UDataBuffer* pairs, int64_t k)
     return k >= 0 && 2 * k + 1 < pairs->used;
 }
 
-// The slot of the key's entry (and the slot before it), or -1.
-static int32_t findKey(UThread* ut, const UDataBuffer* map,
-                       const UDataBuffer* pairs, uint32_t hash,
-                       const UCell* key, int32_t* prev = nullptr)
+// The slot of the key's entry (and the slot before it), or -1; on a miss,
+// *tail is the last slot of the key's chain (-1: its home is empty).  An
+// int! or char! key is compared in place, the others by ur_keysMatch.
+static inline int32_t findKey(UThread* ut, const UDataBuffer* map,
+                              const UDataBuffer* pairs, uint32_t hash,
+                              const UCell* key, int32_t* prev = nullptr,
+                              int32_t* tail = nullptr)
 {
+    if (isNumberKey(key)) {
+        auto match = [&](int32_t k) {
+            if (!pairInBlock(pairs, k))
+                return false;
+            const UCell* c = pairs->ptr.cell + 2 * (int64_t) k;
+            return ur_type(c) == ur_type(key) &&
+                   !std::memcmp(c->bytes + 8, key->bytes + 8, 8);
+        };
+        return findSlot(map, hash, match, prev, tail);
+    }
     auto match = [&](int32_t k) {
         return pairInBlock(pairs, k) &&
                ur_keysMatch(ut, pairs->ptr.cell + 2 * (int64_t) k, key);
     };
-    return findSlot(map, hash, match, prev);
+    return findSlot(map, hash, match, prev, tail);
 }
 
 // Maps the key of pair k to k: an entry of an equal key takes the new
@@ -492,12 +625,13 @@ static int32_t findKey(UThread* ut, const UDataBuffer* map,
 static int mapKey(UThread* ut, UDataBuffer* map, const UDataBuffer* pairs,
                   uint32_t hash, const UCell* key, int32_t k)
 {
-    int32_t slot = findKey(ut, map, pairs, hash, key);
+    int32_t tail;
+    int32_t slot = findKey(ut, map, pairs, hash, key, nullptr, &tail);
     if (slot >= 0) {
         ur_mapSlots(map)[slot].value = k;
         return 1;
     }
-    return addEntry(map, hash, k);
+    return addAbsent(map, hash, k, tail);
 }
 
 int ur_mapInitV(UThread* ut, UDataBuffer* map, const UDataBuffer* pairs)
@@ -695,7 +829,8 @@ int hashmap_insert(UThread* ut, const UCell* mapCell, const UCell* key,
     // key and val may lie in the pair block, which can move as it grows.
     UCell pair[2] = { *key, *val };
 
-    int32_t slot = findKey(ut, map, pairs, hash, key);
+    int32_t tail;
+    int32_t slot = findKey(ut, map, pairs, hash, key, nullptr, &tail);
     if (slot >= 0) {
         int64_t k = ur_mapSlots(map)[slot].value;
         pairs->ptr.cell[2 * k] = pair[0];
@@ -707,7 +842,7 @@ int hashmap_insert(UThread* ut, const UCell* mapCell, const UCell* key,
     int32_t k = takeFreePair(map, pairs, &next);
     if (k >= 0) {
         *ur_mapFreeHead(map) = next;
-        if (!addEntry(map, hash, k)) {
+        if (!addAbsent(map, hash, k, tail)) {
             *ur_mapFreeHead(map) = k;
             return outOfMemory(ut);
         }
@@ -718,9 +853,14 @@ int hashmap_insert(UThread* ut, const UCell* mapCell, const UCell* key,
 
     pairs->used &= ~1;              // pairs are whole
     k = pairs->used / 2;
-    if (!ur_blkAppendCells(pairs, pair, 2))
+    if ((int64_t) pairs->used + 2 <= ur_testAvail(pairs)) {
+        pairs->ptr.cell[pairs->used] = pair[0];
+        pairs->ptr.cell[pairs->used + 1] = pair[1];
+        pairs->used += 2;
+    } else if (!ur_blkAppendCells(pairs, pair, 2)) {
         return outOfMemory(ut);
-    if (!addEntry(map, hash, k)) {
+    }
+    if (!addAbsent(map, hash, k, tail)) {
         pairs->used -= 2;
         return outOfMemory(ut);
     }

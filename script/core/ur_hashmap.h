@@ -14,8 +14,9 @@
 // the odd slots hold the further entries of the chains.  A hash of 0 marks
 // an empty slot, and a link of 0 ends a chain (slot 0 is always a home).
 //
-// A hash-map! files each key under a mix of its key hash (numbers: of
-// their whole value), so that the bucket a key picks depends on all of it.
+// A hash-map! files each key under a table hash of its own that depends on
+// all of the key and follows key identity (numbers by their whole value,
+// words by atom, series by their element values), not under the key hash.
 // Keys that hash alike are told apart by comparing the keys themselves in
 // the pair block; the table operations that take only a hash treat the
 // hash as the key.

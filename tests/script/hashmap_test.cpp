@@ -436,3 +436,84 @@ TEST_F(HashMaps, CollectorKeepsBothBuffers)
     EXPECT_EQ(ur_buffer(loose.hashmap.mapBuf)->type, 0);
     EXPECT_EQ(ur_buffer(loose.hashmap.pairBuf)->type, 0);
 }
+
+TEST_F(HashMaps, NumberKeysAgreeWithAnOrderedMap)
+{
+    // int! keys in runs, with equal low bits, far apart and negative, and
+    // char! keys of the same numbers, which are other keys; removals leave
+    // holes and break chains that later inserts fill again.
+    std::vector<UCell> pool;
+    for (int64_t n = 0; n < 40; ++n) {
+        pool.push_back(i(n));
+        pool.push_back(i(n * 64));
+        pool.push_back(i((int64_t(1) << 40) + n));
+        pool.push_back(i(-n - 1));
+    }
+    for (int n = 0; n < 24; ++n)
+        pool.push_back(ch(n * 64));
+
+    auto name = [](const UCell& k) {
+        return std::string(ur_is(&k, UT_CHAR) ? "c" : "i") + std::to_string(ur_int(&k));
+    };
+    UCell* m = map({});
+    std::map<std::string, int> expect;
+    uint32_t seed = 777;
+    auto next = [&seed]() { seed = seed * 1103515245u + 12345u; return seed >> 8; };
+    for (int step = 0; step < 6000; ++step) {
+        StackLevel level(ut);
+        const UCell& k = pool[next() % pool.size()];
+        switch (next() % 3) {
+        case 0:
+            ASSERT_TRUE(hashmap_insert(ut, m, keep(k), keep(i(step))));
+            expect[name(k)] = step;
+            break;
+        case 1:
+            ASSERT_TRUE(hashmap_remove(ut, m, keep(k)));
+            expect.erase(name(k));
+            break;
+        default: {
+            auto it = expect.find(name(k));
+            ASSERT_EQ(get(m, k), it == expect.end() ? "none" : std::to_string(it->second))
+                << step << " " << name(k);
+        }
+        }
+    }
+    for (const UCell& k : pool) {
+        auto it = expect.find(name(k));
+        EXPECT_EQ(get(m, k), it == expect.end() ? "none" : std::to_string(it->second)) << name(k);
+    }
+    EXPECT_EQ(occupiedSlots(table(m)), (int) expect.size());
+}
+
+TEST_F(HashMaps, SeriesKeysOfEveryWidthAndLength)
+{
+    // Lengths around the eight-element chunks and the 64-unit runs in
+    // which 16-bit units are read; the same elements in either width, or
+    // as a slice of a longer series, are one key; a binary of the same
+    // bytes and a string with one wide unit are others.
+    for (int len : {0, 1, 7, 8, 9, 63, 64, 65, 130}) {
+        StackLevel level(ut);
+        std::vector<int> units;
+        for (int k = 0; k < len; ++k)
+            units.push_back('a' + (k * 7) % 26);
+        std::vector<int> wide = units;
+        wide.push_back(0x263A);
+        std::vector<int> longer = units;
+        longer.insert(longer.begin(), {'x', 'y', 'z'});
+        longer.push_back('q');
+
+        UCell* m = map({*strUnits(units), i(1), *strUnits(wide, UR_ENC_UCS2), i(2),
+                        *bin(std::vector<uint8_t>(units.begin(), units.end())), i(3)});
+        EXPECT_EQ(get(m, *strUnits(units, UR_ENC_UCS2)), "1") << len;
+        UCell* slice = strUnits(longer, UR_ENC_UCS2);
+        slice->series.it = 3;
+        slice->series.end = 3 + len;
+        EXPECT_EQ(get(m, *slice), "1") << len;
+        EXPECT_EQ(get(m, *strUnits(wide, UR_ENC_UCS2)), "2") << len;
+        EXPECT_EQ(get(m, *bin(std::vector<uint8_t>(units.begin(), units.end()))), "3") << len;
+        wide.back() = 0x263B;
+        EXPECT_EQ(get(m, *strUnits(wide, UR_ENC_UCS2)), "none") << len;
+        units.push_back('a');
+        EXPECT_EQ(get(m, *strUnits(units)), "none") << len;
+    }
+}
