@@ -77,10 +77,13 @@ static_assert(UT_MAX <= 64, "a datatype id is a bit of a 64-bit mask");
 
 namespace {
 
-// The compiled form of the block being walked and the walk's cell 0.
+// The compiled form of the block being walked, the walk's cell 0 and the
+// form's entries by cell (ZephelCode::exprAt, count of them).
 struct CodeRef {
     const ZephelCode* code;
     const UCell* base;
+    const int32_t* exprAt;
+    uint32_t count;
 };
 
 } // namespace
@@ -256,14 +259,13 @@ static ZEPHEL_INLINE const UCell* intExpr(UThread* ut, const ZephelCode* code,
 }
 
 // The compiled form's entry for the cell at it (ZephelCode::exprAt), -1
-// when there is none or the form is detached.
+// when there is none or the form is detached (its entries are all -1).
 static ZEPHEL_INLINE int32_t compiledIndex(const CodeRef* cr, const UCell* it)
 {
     uint32_t o = (uint32_t) (it - cr->base);
-    const ZephelCode* code = cr->code;
-    if (o >= (uint32_t) code->count)     // none when detached
+    if (o >= cr->count)
         return -1;
-    return code->exprAt[o];
+    return cr->exprAt[o];
 }
 
 // One expression: a value and a word that holds one are taken at once.
@@ -272,6 +274,16 @@ static ZEPHEL_INLINE const UCell* evalExpr(UThread* ut, const CodeRef* cr,
                                            const UCell* it, const UCell* end,
                                            UCell* res)
 {
+    // An integer expression checks the cells it stands on and the stack's
+    // limit itself.
+    if (Code) {
+        int32_t k = compiledIndex(cr, it);
+        if (k >= 0) {
+            if (const UCell* next = intExpr(ut, cr->code, cr->code->exprs[(size_t) k],
+                                            it, end, res))
+                return next;
+        }
+    }
     // Natives push a few cells between evaluations; the headroom above the
     // limit holds them, and no evaluation starts beyond it.
     if (ut->stack.used > ZEPHEL_STACK_LIMIT)
@@ -280,14 +292,6 @@ static ZEPHEL_INLINE const UCell* evalExpr(UThread* ut, const CodeRef* cr,
     if (!((evaluatedTypes >> t) & 1)) {
         *res = *it;
         return it + 1;
-    }
-    if (Code && (t == UT_WORD || t == UT_SETWORD)) {
-        int32_t k = compiledIndex(cr, it);
-        if (k >= 0) {
-            if (const UCell* next = intExpr(ut, cr->code, cr->code->exprs[(size_t) k],
-                                            it, end, res))
-                return next;
-        }
     }
     if (t == UT_WORD) {
         const UCell* val = wordValue(ut, it);
@@ -449,6 +453,17 @@ struct CallState {
     int32_t rawIndex = -1;      // stack index of the raw position cell
 };
 
+// A slot pushed on the data stack, of datatype type, when the stack holds
+// no more than its limit: the stack is reserved beyond it.
+static_assert(ZEPHEL_STACK_LIMIT + 2 <= ZEPHEL_STACK_SIZE,
+              "the data stack is reserved beyond its limit");
+ZEPHEL_INLINE UCell* pushWithinLimit(UThread* ut, int type)
+{
+    UCell* cell = ut->stack.ptr.cell + ut->stack.used++;
+    ur_setId(cell, type);
+    return cell;
+}
+
 // Runs ops from pc until an end op; 1, or 0 after throwing.  Native: the
 // program of a native (else of a func!).
 template <bool Native, bool Code>
@@ -463,7 +478,7 @@ ZEPHEL_INLINE int runOpsOf(CallState& cs, const uint8_t* pc)
                 return ur_error(ut, UR_ERR_SCRIPT, "End of block");
             if (ut->stack.used > ZEPHEL_STACK_LIMIT)
                 return zephel_stackOverflow(ut);
-            UCell* slot = ur_push(ut, UT_NONE);
+            UCell* slot = pushWithinLimit(ut, UT_NONE);
             cs.it = evalExpr<Code>(ut, cs.cr, cs.it, cs.end, slot);
             if (!cs.it)
                 return 0;
@@ -479,7 +494,7 @@ ZEPHEL_INLINE int runOpsOf(CallState& cs, const uint8_t* pc)
             if (ut->stack.used + n > ZEPHEL_STACK_LIMIT + 1)
                 return zephel_stackOverflow(ut);
             while (n--)
-                ur_push(ut, UT_NONE);
+                pushWithinLimit(ut, UT_NONE);
             return 1;
         }
         case OP_LIT:
@@ -839,7 +854,7 @@ bool ZephelWalk::step(UCell* res)
     last_ = it_;
     const UCell* next;
     if (code_) {
-        CodeRef cr{code_, base_};
+        CodeRef cr{code_, base_, code_->exprAt.data(), (uint32_t) code_->exprAt.size()};
         next = evalExpr<true>(ut_, &cr, it_, end_, res);
     } else {
         next = evalExpr<false>(ut_, nullptr, it_, end_, res);
@@ -875,11 +890,12 @@ static ZEPHEL_INLINE bool walkAll(UThread* ut, const CodeRef* cr,
 bool ZephelWalk::run(UCell* res)
 {
     if (code_) {
-        CodeRef cr{code_, base_};
+        CodeRef cr{code_, base_, code_->exprAt.data(), (uint32_t) code_->exprAt.size()};
         return walkAll<true>(ut_, &cr, &it_, end_, res, &last_);
     }
     return walkAll<false>(ut_, nullptr, &it_, end_, res, &last_);
 }
+
 
 void ZephelWalk::trace()
 {
