@@ -309,18 +309,17 @@ static ZEPHEL_INLINE const UCell* evalExpr(UThread* ut, const CodeRef* cr,
     return evalOther<Code>(ut, cr, it, end, res);
 }
 
+static int runSlice(UThread*, UIndex blkN, UIndex it, UIndex end, UCell* res,
+                    bool trace);
+
 // Evaluates the slice of a block or paren into res, tracing a failure.
 // The less common kinds of evaluation are kept out of line, so that the
 // common ones stay short.
 __attribute__((noinline))
 static int evalSlice(UThread* ut, const UCell* blkC, UCell* res)
 {
-    ZephelWalk walk(ut, blkC);
-    if (!walk.run(res)) {
-        walk.trace();
-        return 0;
-    }
-    return 1;
+    return runSlice(ut, blkC->series.buf, blkC->series.it, blkC->series.end,
+                    res, true);
 }
 
 // The run of set-words and set-paths at it, then one expression assigned to
@@ -685,16 +684,7 @@ const UCell* zephel_callC(UThread* ut, const UCell* funC, UBlockIt* options,
 static int evalBody(UThread* ut, UIndex blkN, UIndex start, UCell* res,
                     bool noTrace)
 {
-    UCell body;
-    ur_initSeries(&body, UT_BLOCK, blkN);
-    body.series.it = start;
-    ZephelWalk walk(ut, &body);
-    if (!walk.run(res)) {
-        if (!noTrace)
-            walk.trace();
-        return 0;
-    }
-    return 1;
+    return runSlice(ut, blkN, start, -1, res, !noTrace);
 }
 
 namespace {
@@ -887,6 +877,38 @@ static ZEPHEL_INLINE bool walkAll(UThread* ut, const CodeRef* cr,
     return true;
 }
 
+// A walk of the slice it to end of block blkN (clamped as ur_blockIt
+// does) into res, as a ZephelWalk would make it; a failure is traced when
+// trace is set.
+static int runSlice(UThread* ut, UIndex blkN, UIndex it, UIndex end, UCell* res,
+                    bool trace)
+{
+    const UDataBuffer* blk = ur_bufferEnv(ut, blkN);
+    const int32_t used = blk->used;
+    if (end < 0 || end > used)
+        end = used;
+    it = (it < 0) ? 0 : (it > end ? end : it);
+    const UCell* base = blk->ptr.cell;
+    const UCell* pos = base + it;
+    const UCell* endp = base + end;
+    int pin = ur_pinCells(ut, pos, endp);
+    ZephelCode* code = zephel_codeBegin(ut, blkN, base, used);
+    const UCell* last = nullptr;
+    bool ok;
+    if (code) {
+        CodeRef cr{code, base, code->exprAt.data(), (uint32_t) code->exprAt.size()};
+        ok = walkAll<true>(ut, &cr, &pos, endp, res, &last);
+    } else {
+        ok = walkAll<false>(ut, nullptr, &pos, endp, res, &last);
+    }
+    if (!ok && trace && last)
+        zephel_trace(ut, blkN, (UIndex) (last - base));
+    if (code)
+        zephel_codeEnd(ut, code);
+    ur_unpinCells(ut, pin);
+    return ok;
+}
+
 bool ZephelWalk::run(UCell* res)
 {
     if (code_) {
@@ -953,12 +975,8 @@ int zephel_doBlock(UThread* ut, const UCell* blkC, UCell* res)
         *res = *val;
         return 1;
     }
-    ZephelWalk walk(ut, blkC);
-    if (!walk.run(res)) {
-        walk.trace();
-        return 0;
-    }
-    return 1;
+    return runSlice(ut, blkC->series.buf, blkC->series.it, blkC->series.end,
+                    res, true);
 }
 
 int zephel_doVoid(UThread* ut, const UCell* blkC)
