@@ -239,7 +239,7 @@ private:
     const UCell* it_ = nullptr;
     const UCell* end_ = nullptr;
     const UCell* first_ = nullptr;  // where it began
-    const UCell* last_ = nullptr;   // start of the last expression
+    const UCell* last_ = nullptr;   // start of the expression that threw
     int32_t used_ = 0;              // cells of the block when it began
     int pin_ = -1;                  // -1: not begun
     struct ZephelCode* code_ = nullptr; // the block's compiled form, or null

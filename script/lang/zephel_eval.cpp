@@ -856,8 +856,9 @@ bool ZephelWalk::step(UCell* res)
 }
 
 // Evaluates the expressions from *it to end, each into res, moving *it
-// on; false after a throw, with *it at the expression that threw.  (The
-// cells of an empty block may be null, so a position is no success flag.)
+// on; false after a throw, with *it and *last at the expression that
+// threw (only a failure is traced).  (The cells of an empty block may be
+// null, so a position is no success flag.)
 template <bool Code>
 static ZEPHEL_INLINE bool walkAll(UThread* ut, const CodeRef* cr,
                                   const UCell** it, const UCell* end,
@@ -865,10 +866,10 @@ static ZEPHEL_INLINE bool walkAll(UThread* ut, const CodeRef* cr,
 {
     const UCell* pos = *it;
     while (pos < end) {
-        *last = pos;
         const UCell* next = evalExpr<Code>(ut, cr, pos, end, res);
         if (!next) {
             *it = pos;
+            *last = pos;
             return false;
         }
         pos = next;
