@@ -213,6 +213,8 @@ public:
     // Starts the walk on the slice of blkC from its first cell, as a new
     // walk would; a walk begun before must be given the same slice.
     void begin(const UCell* blkC);
+    // begin(blkC), then run(res).
+    bool runAgain(const UCell* blkC, UCell* res);
     ZephelWalk(const ZephelWalk&) = delete;
     ZephelWalk& operator=(const ZephelWalk&) = delete;
 

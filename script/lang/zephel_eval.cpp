@@ -920,6 +920,23 @@ bool ZephelWalk::run(UCell* res)
 }
 
 
+bool ZephelWalk::runAgain(const UCell* blkC, UCell* res)
+{
+    if (pin_ >= 0 && code_) {
+        const UDataBuffer* blk = ur_bufferEnv(ut_, blkN_);
+        if (blk->ptr.cell == base_ && blk->used == used_ && !code_->detached) {
+            // As begin() finds it: nothing a new walk would see differently.
+            last_ = nullptr;
+            it_ = first_;
+            CodeRef cr{code_, base_, code_->exprAt.data(),
+                       (uint32_t) code_->exprAt.size()};
+            return walkAll<true>(ut_, &cr, &it_, end_, res, &last_);
+        }
+    }
+    begin(blkC);
+    return run(res);
+}
+
 void ZephelWalk::trace()
 {
     if (last_)
