@@ -30,6 +30,7 @@
 #include "script/lang/zephel_depth.h"
 #include "script/lang/zephel_natives.h"
 
+#include <cstddef>
 #include <cstring>
 
 #define ZEPHEL_INLINE inline __attribute__((always_inline))
@@ -139,6 +140,20 @@ static const UCell* changed(UThread* ut, const ZephelCode* code)
     return nullptr;
 }
 
+// Whether a cell is of datatype type (a kind of word) with binding kind,
+// both read at once.
+static ZEPHEL_INLINE bool wordOfKind(const UCell* c, int type, int kind)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    static_assert(offsetof(UCellWord, binding) == 2, "a word's kind is its third byte");
+    uint32_t head;
+    std::memcpy(&head, c, 4);
+    return (head & 0x00FF00FF) == ((uint32_t) type | (uint32_t) kind << 16);
+#else
+    return ur_type(c) == type && c->word.binding == kind;
+#endif
+}
+
 // What a step of a value (ZINT_CONST or ZINT_WORD) gives when it gives an
 // int!: 1 with *n set; 0 when the expression must be evaluated the usual
 // way, -1 when its cell no longer plays its part.
@@ -151,13 +166,10 @@ static ZEPHEL_INLINE int intValue(UThread* ut, const ZephelIntStep& s,
         *n = ur_int(cell);
         return 1;
     }
-    if (!ur_is(cell, UT_WORD))
-        return -1;
     const UCell* v;
-    int binding = cell->word.binding;
-    if (binding == UR_BIND_THREAD) {
+    if (wordOfKind(cell, UT_WORD, UR_BIND_THREAD)) {
         v = ur_buffer(cell->word.ctx)->ptr.cell + cell->word.index;
-    } else if (binding == ZEPHEL_BIND_ARG) {
+    } else if (wordOfKind(cell, UT_WORD, ZEPHEL_BIND_ARG)) {
         const UDataBuffer* fr = &ZT(ut)->frames;
         if (!fr->used || fr->ptr.i32[fr->used - 2] != cell->word.ctx)
             return 0;
@@ -165,7 +177,9 @@ static ZEPHEL_INLINE int intValue(UThread* ut, const ZephelIntStep& s,
         if (i >= ut->stack.used)
             return 0;
         v = ut->stack.ptr.cell + i;
-    } else if (binding == UR_BIND_ENV) {
+    } else if (!ur_is(cell, UT_WORD)) {
+        return -1;
+    } else if (cell->word.binding == UR_BIND_ENV) {
         v = ur_bufferEnv(ut, cell->word.ctx)->ptr.cell + cell->word.index;
     } else {
         return 0;
@@ -181,11 +195,11 @@ static ZEPHEL_INLINE int intValue(UThread* ut, const ZephelIntStep& s,
 static ZEPHEL_INLINE int sameNative(UThread* ut, const ZephelCode* code,
                                     const ZephelIntStep& s, const UCell* cell)
 {
-    if (!ur_is(cell, UT_WORD))
-        return -1;
     const UCell* v;
-    if (cell->word.binding == UR_BIND_THREAD)
+    if (wordOfKind(cell, UT_WORD, UR_BIND_THREAD))
         v = ur_buffer(cell->word.ctx)->ptr.cell + cell->word.index;
+    else if (!ur_is(cell, UT_WORD))
+        return -1;
     else if (cell->word.binding == UR_BIND_ENV)
         v = ur_bufferEnv(ut, cell->word.ctx)->ptr.cell + cell->word.index;
     else
@@ -212,7 +226,7 @@ static ZEPHEL_INLINE const UCell* intExpr(UThread* ut, const ZephelCode* code,
         ZT(ut)->evalDepth + e.nest > ZEPHEL_EVAL_DEPTH_MAX)
         return nullptr;
     for (int32_t i = 0; i < sets; ++i)
-        if (!ur_is(it + i, UT_SETWORD) || it[i].word.binding != UR_BIND_THREAD)
+        if (!wordOfKind(it + i, UT_SETWORD, UR_BIND_THREAD))
             return changed(ut, code);
     const ZephelIntStep* s = code->steps.data() + e.steps;
     int64_t x, y;
