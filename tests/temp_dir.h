@@ -7,15 +7,24 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <string>
+#include <vector>
 
 class TempDir {
 public:
-    TempDir()
+    // Scope: removed with its owner.  Process: for an owner that is kept
+    // for the whole test program and never destroyed (a module loaded
+    // once); removed when the program exits.
+    enum Lifetime { Scope, Process };
+
+    explicit TempDir(Lifetime lifetime = Scope)
     {
         std::string tmpl =
             (std::filesystem::temp_directory_path() / "qel-test-XXXXXX").string();
         path_ = mkdtemp(tmpl.data()) ? tmpl : std::string();
+        if (lifetime == Process && !path_.empty())
+            removeAtExit(path_);
     }
     ~TempDir()
     {
@@ -31,6 +40,22 @@ public:
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
 private:
+    static void removeAtExit(const std::string& path)
+    {
+        static std::mutex lock;
+        static std::vector<std::string>* paths = nullptr;
+        std::lock_guard<std::mutex> hold(lock);
+        if (!paths) {
+            paths = new std::vector<std::string>();
+            std::atexit([] {
+                std::error_code ec;
+                for (const std::string& p : *paths)
+                    std::filesystem::remove_all(p, ec);
+            });
+        }
+        paths->push_back(path);
+    }
+
     std::string path_;
 };
 

@@ -106,7 +106,7 @@ private:
         config_ = testmodule_load(dir_, "Actions", actionsTestConf(), manifest);
     }
 
-    TempDir dir_;
+    TempDir dir_{TempDir::Process};
     Config* config_ = nullptr;
 };
 

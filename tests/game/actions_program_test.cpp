@@ -6,12 +6,8 @@
 // and a dead party rising in the king's hall with the gold and food of the
 // pulled-back.
 
-#include "data/config.h"
 #include "data/savegame.h"
-#include "data/services.h"
-#include "display/tiledata.h"
-#include "display/tileset.h"
-#include "game/gamedata.h"
+#include "tests/game/our_tile.h"
 #include "tests/run_qel.h"
 
 #include <gtest/gtest.h>
@@ -21,21 +17,6 @@
 #include <regex>
 
 namespace {
-
-// The played game's byte of a tile of our module.
-uint8_t ourByte(const char* tile)
-{
-    tiledata_installConfigBuilders();
-    gamedata_installConfigBuilders();
-    sst_init(&qel.searchPaths, 2, 64);
-    sst_append(&qel.searchPaths, QEL_CONTENT_DIR, -1);
-    Config* config = configInit("Varnel-IV", nullptr);
-    const Tile* t = config->tileset()->getByName(config->intern(tile));
-    uint8_t b = t ? config->usaveIds()->varnelId(MapTile(t->id)) : 0;
-    configFree(config);
-    sst_free(&qel.searchPaths);
-    return b;
-}
 
 // A fixture with the party changed before the run.
 class Scene {
@@ -118,7 +99,7 @@ TEST(ActionsProgram, ADoorClosesAgainAfterItsTurns)
 
 TEST(ActionsProgram, APileOfChestsTrapsAsTheClassicRulesSay)
 {
-    const uint8_t chest = ourByte("chest");
+    const uint8_t chest = ourTileByte(QEL_CONTENT_DIR, "chest");
     ASSERT_NE(0, chest);
     // 24 chests on the cell of the party, in Alderwick's square, over ten
     // seeds; the classic traps (acid three times in four, else poison).

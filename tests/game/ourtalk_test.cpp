@@ -31,7 +31,7 @@ public:
         return *one;
     }
 
-    TempDir root;
+    TempDir root{TempDir::Process};
     Config* config = nullptr;
 
 private:

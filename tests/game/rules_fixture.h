@@ -216,7 +216,7 @@ private:
         config_ = testmodule_load(dir_, "Rules", rulesTestConf(), manifest);
     }
 
-    TempDir dir_;
+    TempDir dir_{TempDir::Process};
     Config* config_ = nullptr;
 };
 

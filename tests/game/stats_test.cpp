@@ -103,6 +103,10 @@ protected:
                 glyphs->putPixel(x, 8 * n + 1, 255, 255, 255, 255);
             }
         savedCharset = TextView::charset;
+        // A text view made first takes up the pictures' generation as it
+        // stands (an earlier test's module may have come and gone), so the
+        // views of the area keep the glyphs set after it.
+        TextView(0, 0, 1, 1);
         TextView::charset = glyphs;
         fixtureParty();
     }

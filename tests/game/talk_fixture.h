@@ -204,7 +204,7 @@ private:
                                   "chunk MA:1 town\nchunk Ntst talk\n");
     }
 
-    TempDir dir_;
+    TempDir dir_{TempDir::Process};
     Config* config_ = nullptr;
 };
 

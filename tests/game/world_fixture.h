@@ -117,7 +117,7 @@ private:
                                   "version 1.0\nchunk SO:1 filler\n");
     }
 
-    TempDir dir_;
+    TempDir dir_{TempDir::Process};
     Config* config_ = nullptr;
 };
 
