@@ -785,7 +785,13 @@ void ur_markCells(UThread*, const UDataBuffer*);
 #define ur_typeMethods(ut,t)  ((ut)->types[t])
 #define ur_seriesMethods(ut,t) ((const USeriesTypeMethods*) (ut)->types[t])
 
-int  ur_true(const UCell*);
+// Whether a value counts as true: every value but false and none!.
+inline int ur_true(const UCell* cell)
+{
+    if (ur_is(cell, UT_LOGIC))
+        return ur_logic(cell);
+    return ur_is(cell, UT_NONE) ? 0 : 1;
+}
 int  ur_same(UThread*, const UCell* a, const UCell* b);
 int  ur_equal(UThread*, const UCell* a, const UCell* b);
 int  ur_equalCase(UThread*, const UCell* a, const UCell* b);

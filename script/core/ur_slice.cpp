@@ -154,13 +154,6 @@ int ur_isDatatype(const UCell* cell, const UCell* dt)
 //----------------------------------------------------------------------------
 // Generic operations
 
-int ur_true(const UCell* cell)
-{
-    if (ur_is(cell, UT_LOGIC))
-        return ur_logic(cell);
-    return ur_is(cell, UT_NONE) ? 0 : 1;
-}
-
 static inline const UTypeMethods* higher(UThread* ut, const UCell* a,
                                          const UCell* b)
 {

@@ -213,6 +213,8 @@ public:
     // Starts the walk on the slice of blkC from its first cell, as a new
     // walk would; a walk begun before must be given the same slice.
     void begin(const UCell* blkC);
+    // begin(blkC), then run(res).
+    bool runAgain(const UCell* blkC, UCell* res);
     ZephelWalk(const ZephelWalk&) = delete;
     ZephelWalk& operator=(const ZephelWalk&) = delete;
 
@@ -239,7 +241,7 @@ private:
     const UCell* it_ = nullptr;
     const UCell* end_ = nullptr;
     const UCell* first_ = nullptr;  // where it began
-    const UCell* last_ = nullptr;   // start of the last expression
+    const UCell* last_ = nullptr;   // start of the expression that threw
     int32_t used_ = 0;              // cells of the block when it began
     int pin_ = -1;                  // -1: not begun
     struct ZephelCode* code_ = nullptr; // the block's compiled form, or null

@@ -62,8 +62,9 @@ struct ZephelIntExpr {
 
 struct ZephelCode {
     UIndex blkN;
-    int32_t count;                  // cells of the block when compiled, 0 once detached
-    std::vector<int32_t> exprAt;    // per cell: the expression there, or -1
+    // Per cell of the block when compiled: the expression there, or -1 (all
+    // -1 once detached).
+    std::vector<int32_t> exprAt;
     std::vector<ZephelIntExpr> exprs;
     std::vector<ZephelIntStep> steps;
     std::vector<UCell> callees;     // the native cells they call

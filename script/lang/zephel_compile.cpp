@@ -10,6 +10,7 @@
 #include "script/lang/zephel_argprog.h"
 #include "script/lang/zephel_natives.h"
 
+#include <algorithm>
 #include <cstring>
 
 //----------------------------------------------------------------------------
@@ -164,7 +165,6 @@ static ZephelCode* compile(UThread* ut, UIndex blkN, const UCell* cells,
 {
     ZephelCode* code = new ZephelCode;
     code->blkN = blkN;
-    code->count = used;
     code->exprAt.assign((size_t) used, -1);
     for (int32_t p = 0; p < used; ++p) {
         // A run of set-words of kind 1, then the expression.
@@ -212,7 +212,8 @@ static ZephelCodeCache::Entry* entryOf(ZephelCodeCache* cc, UIndex blkN)
 static void detach(ZephelCode* code)
 {
     code->detached = true;
-    code->count = 0;        // the walks still using it find nothing in it
+    // The walks still using it find nothing in it.
+    std::fill(code->exprAt.begin(), code->exprAt.end(), -1);
     if (!code->users)
         delete code;
 }

@@ -30,6 +30,7 @@
 #include "script/lang/zephel_depth.h"
 #include "script/lang/zephel_natives.h"
 
+#include <cstddef>
 #include <cstring>
 
 #define ZEPHEL_INLINE inline __attribute__((always_inline))
@@ -77,10 +78,13 @@ static_assert(UT_MAX <= 64, "a datatype id is a bit of a 64-bit mask");
 
 namespace {
 
-// The compiled form of the block being walked and the walk's cell 0.
+// The compiled form of the block being walked, the walk's cell 0 and the
+// form's entries by cell (ZephelCode::exprAt, count of them).
 struct CodeRef {
     const ZephelCode* code;
     const UCell* base;
+    const int32_t* exprAt;
+    uint32_t count;
 };
 
 } // namespace
@@ -136,6 +140,20 @@ static const UCell* changed(UThread* ut, const ZephelCode* code)
     return nullptr;
 }
 
+// Whether a cell is of datatype type (a kind of word) with binding kind,
+// both read at once.
+static ZEPHEL_INLINE bool wordOfKind(const UCell* c, int type, int kind)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    static_assert(offsetof(UCellWord, binding) == 2, "a word's kind is its third byte");
+    uint32_t head;
+    std::memcpy(&head, c, 4);
+    return (head & 0x00FF00FF) == ((uint32_t) type | (uint32_t) kind << 16);
+#else
+    return ur_type(c) == type && c->word.binding == kind;
+#endif
+}
+
 // What a step of a value (ZINT_CONST or ZINT_WORD) gives when it gives an
 // int!: 1 with *n set; 0 when the expression must be evaluated the usual
 // way, -1 when its cell no longer plays its part.
@@ -148,13 +166,10 @@ static ZEPHEL_INLINE int intValue(UThread* ut, const ZephelIntStep& s,
         *n = ur_int(cell);
         return 1;
     }
-    if (!ur_is(cell, UT_WORD))
-        return -1;
     const UCell* v;
-    int binding = cell->word.binding;
-    if (binding == UR_BIND_THREAD) {
+    if (wordOfKind(cell, UT_WORD, UR_BIND_THREAD)) {
         v = ur_buffer(cell->word.ctx)->ptr.cell + cell->word.index;
-    } else if (binding == ZEPHEL_BIND_ARG) {
+    } else if (wordOfKind(cell, UT_WORD, ZEPHEL_BIND_ARG)) {
         const UDataBuffer* fr = &ZT(ut)->frames;
         if (!fr->used || fr->ptr.i32[fr->used - 2] != cell->word.ctx)
             return 0;
@@ -162,7 +177,9 @@ static ZEPHEL_INLINE int intValue(UThread* ut, const ZephelIntStep& s,
         if (i >= ut->stack.used)
             return 0;
         v = ut->stack.ptr.cell + i;
-    } else if (binding == UR_BIND_ENV) {
+    } else if (!ur_is(cell, UT_WORD)) {
+        return -1;
+    } else if (cell->word.binding == UR_BIND_ENV) {
         v = ur_bufferEnv(ut, cell->word.ctx)->ptr.cell + cell->word.index;
     } else {
         return 0;
@@ -178,11 +195,11 @@ static ZEPHEL_INLINE int intValue(UThread* ut, const ZephelIntStep& s,
 static ZEPHEL_INLINE int sameNative(UThread* ut, const ZephelCode* code,
                                     const ZephelIntStep& s, const UCell* cell)
 {
-    if (!ur_is(cell, UT_WORD))
-        return -1;
     const UCell* v;
-    if (cell->word.binding == UR_BIND_THREAD)
+    if (wordOfKind(cell, UT_WORD, UR_BIND_THREAD))
         v = ur_buffer(cell->word.ctx)->ptr.cell + cell->word.index;
+    else if (!ur_is(cell, UT_WORD))
+        return -1;
     else if (cell->word.binding == UR_BIND_ENV)
         v = ur_bufferEnv(ut, cell->word.ctx)->ptr.cell + cell->word.index;
     else
@@ -209,7 +226,7 @@ static ZEPHEL_INLINE const UCell* intExpr(UThread* ut, const ZephelCode* code,
         ZT(ut)->evalDepth + e.nest > ZEPHEL_EVAL_DEPTH_MAX)
         return nullptr;
     for (int32_t i = 0; i < sets; ++i)
-        if (!ur_is(it + i, UT_SETWORD) || it[i].word.binding != UR_BIND_THREAD)
+        if (!wordOfKind(it + i, UT_SETWORD, UR_BIND_THREAD))
             return changed(ut, code);
     const ZephelIntStep* s = code->steps.data() + e.steps;
     int64_t x, y;
@@ -256,14 +273,13 @@ static ZEPHEL_INLINE const UCell* intExpr(UThread* ut, const ZephelCode* code,
 }
 
 // The compiled form's entry for the cell at it (ZephelCode::exprAt), -1
-// when there is none or the form is detached.
+// when there is none or the form is detached (its entries are all -1).
 static ZEPHEL_INLINE int32_t compiledIndex(const CodeRef* cr, const UCell* it)
 {
     uint32_t o = (uint32_t) (it - cr->base);
-    const ZephelCode* code = cr->code;
-    if (o >= (uint32_t) code->count)     // none when detached
+    if (o >= cr->count)
         return -1;
-    return code->exprAt[o];
+    return cr->exprAt[o];
 }
 
 // One expression: a value and a word that holds one are taken at once.
@@ -272,6 +288,16 @@ static ZEPHEL_INLINE const UCell* evalExpr(UThread* ut, const CodeRef* cr,
                                            const UCell* it, const UCell* end,
                                            UCell* res)
 {
+    // An integer expression checks the cells it stands on and the stack's
+    // limit itself.
+    if (Code) {
+        int32_t k = compiledIndex(cr, it);
+        if (k >= 0) {
+            if (const UCell* next = intExpr(ut, cr->code, cr->code->exprs[(size_t) k],
+                                            it, end, res))
+                return next;
+        }
+    }
     // Natives push a few cells between evaluations; the headroom above the
     // limit holds them, and no evaluation starts beyond it.
     if (ut->stack.used > ZEPHEL_STACK_LIMIT)
@@ -280,14 +306,6 @@ static ZEPHEL_INLINE const UCell* evalExpr(UThread* ut, const CodeRef* cr,
     if (!((evaluatedTypes >> t) & 1)) {
         *res = *it;
         return it + 1;
-    }
-    if (Code && (t == UT_WORD || t == UT_SETWORD)) {
-        int32_t k = compiledIndex(cr, it);
-        if (k >= 0) {
-            if (const UCell* next = intExpr(ut, cr->code, cr->code->exprs[(size_t) k],
-                                            it, end, res))
-                return next;
-        }
     }
     if (t == UT_WORD) {
         const UCell* val = wordValue(ut, it);
@@ -305,18 +323,17 @@ static ZEPHEL_INLINE const UCell* evalExpr(UThread* ut, const CodeRef* cr,
     return evalOther<Code>(ut, cr, it, end, res);
 }
 
+static int runSlice(UThread*, UIndex blkN, UIndex it, UIndex end, UCell* res,
+                    bool trace);
+
 // Evaluates the slice of a block or paren into res, tracing a failure.
 // The less common kinds of evaluation are kept out of line, so that the
 // common ones stay short.
 __attribute__((noinline))
 static int evalSlice(UThread* ut, const UCell* blkC, UCell* res)
 {
-    ZephelWalk walk(ut, blkC);
-    if (!walk.run(res)) {
-        walk.trace();
-        return 0;
-    }
-    return 1;
+    return runSlice(ut, blkC->series.buf, blkC->series.it, blkC->series.end,
+                    res, true);
 }
 
 // The run of set-words and set-paths at it, then one expression assigned to
@@ -449,6 +466,17 @@ struct CallState {
     int32_t rawIndex = -1;      // stack index of the raw position cell
 };
 
+// A slot pushed on the data stack, of datatype type, when the stack holds
+// no more than its limit: the stack is reserved beyond it.
+static_assert(ZEPHEL_STACK_LIMIT + 2 <= ZEPHEL_STACK_SIZE,
+              "the data stack is reserved beyond its limit");
+ZEPHEL_INLINE UCell* pushWithinLimit(UThread* ut, int type)
+{
+    UCell* cell = ut->stack.ptr.cell + ut->stack.used++;
+    ur_setId(cell, type);
+    return cell;
+}
+
 // Runs ops from pc until an end op; 1, or 0 after throwing.  Native: the
 // program of a native (else of a func!).
 template <bool Native, bool Code>
@@ -463,7 +491,7 @@ ZEPHEL_INLINE int runOpsOf(CallState& cs, const uint8_t* pc)
                 return ur_error(ut, UR_ERR_SCRIPT, "End of block");
             if (ut->stack.used > ZEPHEL_STACK_LIMIT)
                 return zephel_stackOverflow(ut);
-            UCell* slot = ur_push(ut, UT_NONE);
+            UCell* slot = pushWithinLimit(ut, UT_NONE);
             cs.it = evalExpr<Code>(ut, cs.cr, cs.it, cs.end, slot);
             if (!cs.it)
                 return 0;
@@ -479,7 +507,7 @@ ZEPHEL_INLINE int runOpsOf(CallState& cs, const uint8_t* pc)
             if (ut->stack.used + n > ZEPHEL_STACK_LIMIT + 1)
                 return zephel_stackOverflow(ut);
             while (n--)
-                ur_push(ut, UT_NONE);
+                pushWithinLimit(ut, UT_NONE);
             return 1;
         }
         case OP_LIT:
@@ -670,16 +698,7 @@ const UCell* zephel_callC(UThread* ut, const UCell* funC, UBlockIt* options,
 static int evalBody(UThread* ut, UIndex blkN, UIndex start, UCell* res,
                     bool noTrace)
 {
-    UCell body;
-    ur_initSeries(&body, UT_BLOCK, blkN);
-    body.series.it = start;
-    ZephelWalk walk(ut, &body);
-    if (!walk.run(res)) {
-        if (!noTrace)
-            walk.trace();
-        return 0;
-    }
-    return 1;
+    return runSlice(ut, blkN, start, -1, res, !noTrace);
 }
 
 namespace {
@@ -839,7 +858,7 @@ bool ZephelWalk::step(UCell* res)
     last_ = it_;
     const UCell* next;
     if (code_) {
-        CodeRef cr{code_, base_};
+        CodeRef cr{code_, base_, code_->exprAt.data(), (uint32_t) code_->exprAt.size()};
         next = evalExpr<true>(ut_, &cr, it_, end_, res);
     } else {
         next = evalExpr<false>(ut_, nullptr, it_, end_, res);
@@ -851,8 +870,9 @@ bool ZephelWalk::step(UCell* res)
 }
 
 // Evaluates the expressions from *it to end, each into res, moving *it
-// on; false after a throw, with *it at the expression that threw.  (The
-// cells of an empty block may be null, so a position is no success flag.)
+// on; false after a throw, with *it and *last at the expression that
+// threw (only a failure is traced).  (The cells of an empty block may be
+// null, so a position is no success flag.)
 template <bool Code>
 static ZEPHEL_INLINE bool walkAll(UThread* ut, const CodeRef* cr,
                                   const UCell** it, const UCell* end,
@@ -860,10 +880,10 @@ static ZEPHEL_INLINE bool walkAll(UThread* ut, const CodeRef* cr,
 {
     const UCell* pos = *it;
     while (pos < end) {
-        *last = pos;
         const UCell* next = evalExpr<Code>(ut, cr, pos, end, res);
         if (!next) {
             *it = pos;
+            *last = pos;
             return false;
         }
         pos = next;
@@ -872,13 +892,63 @@ static ZEPHEL_INLINE bool walkAll(UThread* ut, const CodeRef* cr,
     return true;
 }
 
+// A walk of the slice it to end of block blkN (clamped as ur_blockIt
+// does) into res, as a ZephelWalk would make it; a failure is traced when
+// trace is set.
+static int runSlice(UThread* ut, UIndex blkN, UIndex it, UIndex end, UCell* res,
+                    bool trace)
+{
+    const UDataBuffer* blk = ur_bufferEnv(ut, blkN);
+    const int32_t used = blk->used;
+    if (end < 0 || end > used)
+        end = used;
+    it = (it < 0) ? 0 : (it > end ? end : it);
+    const UCell* base = blk->ptr.cell;
+    const UCell* pos = base + it;
+    const UCell* endp = base + end;
+    int pin = ur_pinCells(ut, pos, endp);
+    ZephelCode* code = zephel_codeBegin(ut, blkN, base, used);
+    const UCell* last = nullptr;
+    bool ok;
+    if (code) {
+        CodeRef cr{code, base, code->exprAt.data(), (uint32_t) code->exprAt.size()};
+        ok = walkAll<true>(ut, &cr, &pos, endp, res, &last);
+    } else {
+        ok = walkAll<false>(ut, nullptr, &pos, endp, res, &last);
+    }
+    if (!ok && trace && last)
+        zephel_trace(ut, blkN, (UIndex) (last - base));
+    if (code)
+        zephel_codeEnd(ut, code);
+    ur_unpinCells(ut, pin);
+    return ok;
+}
+
 bool ZephelWalk::run(UCell* res)
 {
     if (code_) {
-        CodeRef cr{code_, base_};
+        CodeRef cr{code_, base_, code_->exprAt.data(), (uint32_t) code_->exprAt.size()};
         return walkAll<true>(ut_, &cr, &it_, end_, res, &last_);
     }
     return walkAll<false>(ut_, nullptr, &it_, end_, res, &last_);
+}
+
+
+bool ZephelWalk::runAgain(const UCell* blkC, UCell* res)
+{
+    if (pin_ >= 0 && code_) {
+        const UDataBuffer* blk = ur_bufferEnv(ut_, blkN_);
+        if (blk->ptr.cell == base_ && blk->used == used_ && !code_->detached) {
+            // As begin() finds it: nothing a new walk would see differently.
+            last_ = nullptr;
+            it_ = first_;
+            CodeRef cr{code_, base_, code_->exprAt.data(),
+                       (uint32_t) code_->exprAt.size()};
+            return walkAll<true>(ut_, &cr, &it_, end_, res, &last_);
+        }
+    }
+    begin(blkC);
+    return run(res);
 }
 
 void ZephelWalk::trace()
@@ -937,12 +1007,8 @@ int zephel_doBlock(UThread* ut, const UCell* blkC, UCell* res)
         *res = *val;
         return 1;
     }
-    ZephelWalk walk(ut, blkC);
-    if (!walk.run(res)) {
-        walk.trace();
-        return 0;
-    }
-    return 1;
+    return runSlice(ut, blkC->series.buf, blkC->series.it, blkC->series.end,
+                    res, true);
 }
 
 int zephel_doVoid(UThread* ut, const UCell* blkC)

@@ -17,8 +17,7 @@ enum Pass { PASS_DONE, PASS_CONTINUE, PASS_BREAK, PASS_THROW };
 // The loop keeps the walk from one pass to the next.
 static Pass runPass(ZephelWalk& walk, UThread* ut, const UCell* body, UCell* res)
 {
-    walk.begin(body);
-    if (!walk.run(res)) {
+    if (!walk.runAgain(body, res)) {
         walk.trace();
         if (zephel_catchWord(ut, UR_ATOM_BREAK))
             return PASS_BREAK;
@@ -50,8 +49,7 @@ CFUNC(cfunc_while)
     ZephelWalk condWalk(ut);
     ZephelWalk walk(ut);
     for (;;) {
-        condWalk.begin(&cond);
-        if (!condWalk.run(res)) {
+        if (!condWalk.runAgain(&cond, res)) {
             condWalk.trace();
             return 0;
         }
