@@ -225,9 +225,15 @@ static ZEPHEL_INLINE const UCell* intExpr(UThread* ut, const ZephelCode* code,
         ut->stack.used + e.pushes > ZEPHEL_STACK_LIMIT ||
         ZT(ut)->evalDepth + e.nest > ZEPHEL_EVAL_DEPTH_MAX)
         return nullptr;
-    for (int32_t i = 0; i < sets; ++i)
-        if (!wordOfKind(it + i, UT_SETWORD, UR_BIND_THREAD))
+    // One set-word is the common case: checked and stored without a loop.
+    if (sets == 1) {
+        if (!wordOfKind(it, UT_SETWORD, UR_BIND_THREAD))
             return changed(ut, code);
+    } else {
+        for (int32_t i = 0; i < sets; ++i)
+            if (!wordOfKind(it + i, UT_SETWORD, UR_BIND_THREAD))
+                return changed(ut, code);
+    }
     const ZephelIntStep* s = code->steps.data() + e.steps;
     int64_t x, y;
     int r;
@@ -266,7 +272,8 @@ static ZEPHEL_INLINE const UCell* intExpr(UThread* ut, const ZephelCode* code,
     if (sets) {
         const UCell val = *res;
         UDataBuffer* bufs = ut->store.ptr.buf;
-        for (int32_t i = 0; i < sets; ++i)
+        bufs[it->word.ctx].ptr.cell[it->word.index] = val;
+        for (int32_t i = 1; i < sets; ++i)
             bufs[it[i].word.ctx].ptr.cell[it[i].word.index] = val;
     }
     return it + span;
