@@ -351,13 +351,25 @@ static const UCell* assignChain(UThread* ut, const CodeRef* cr, const UCell* it,
                                 const UCell* end, UCell* res)
 {
     const UCell* first = it;
-    while (it < end && (ur_is(it, UT_SETWORD) || ur_is(it, UT_SETPATH)))
+    // One set-word of kind 1 is the common case: its value is stored
+    // without the lookup function.
+    bool one = wordOfKind(it, UT_SETWORD, UR_BIND_THREAD) && it + 1 < end &&
+               ur_type(it + 1) != UT_SETWORD && ur_type(it + 1) != UT_SETPATH;
+    if (one) {
         ++it;
-    if (it >= end)
-        return ur_error(ut, UR_ERR_SCRIPT, "End of block"), nullptr;
+    } else {
+        while (it < end && (ur_is(it, UT_SETWORD) || ur_is(it, UT_SETPATH)))
+            ++it;
+        if (it >= end)
+            return ur_error(ut, UR_ERR_SCRIPT, "End of block"), nullptr;
+    }
     const UCell* next = evalExpr<Code>(ut, cr, it, end, res);
     if (!next)
         return nullptr;
+    if (one) {
+        ur_buffer(first->word.ctx)->ptr.cell[first->word.index] = *res;
+        return next;
+    }
     for (const UCell* w = first; w != it; ++w) {
         if (ur_is(w, UT_SETWORD) && w->word.binding == UR_BIND_THREAD) {
             // The common case, without the lookup function.
