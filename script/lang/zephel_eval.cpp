@@ -330,6 +330,7 @@ static ZEPHEL_INLINE const UCell* evalExpr(UThread* ut, const CodeRef* cr,
     return evalOther<Code>(ut, cr, it, end, res);
 }
 
+template <bool OneCell = false>
 static int runSlice(UThread*, UIndex blkN, UIndex it, UIndex end, UCell* res,
                     bool trace);
 
@@ -911,9 +912,49 @@ static ZEPHEL_INLINE bool walkAll(UThread* ut, const CodeRef* cr,
     return true;
 }
 
+// The value of the one cell c of a slice when it runs no code: a value, or
+// a word that holds one (not a function, not unset); null otherwise.  Such
+// a slice cannot fail, so it needs no walk.
+static ZEPHEL_INLINE const UCell* plainValue(UThread* ut, const UCell* c)
+{
+    if (ut->stack.used > ZEPHEL_STACK_LIMIT)
+        return nullptr;
+    int t = ur_type(c);
+    if (!((evaluatedTypes >> t) & 1))
+        return c;
+    if (t != UT_WORD)
+        return nullptr;
+    const UCell* val;
+    switch (c->word.binding) {
+    case UR_BIND_THREAD:
+        val = ur_buffer(c->word.ctx)->ptr.cell + c->word.index;
+        break;
+    case UR_BIND_ENV:
+        val = ur_bufferEnv(ut, c->word.ctx)->ptr.cell + c->word.index;
+        break;
+    case ZEPHEL_BIND_ARG: {
+        // Only an argument of the newest call; other cases may fail.
+        const UDataBuffer* fr = &ZT(ut)->frames;
+        if (!fr->used || fr->ptr.i32[fr->used - 2] != c->word.ctx)
+            return nullptr;
+        int32_t n = fr->ptr.i32[fr->used - 1] + c->word.index;
+        if (n >= ut->stack.used)
+            return nullptr;
+        val = ut->stack.ptr.cell + n;
+        break;
+    }
+    default:
+        return nullptr;
+    }
+    int vt = ur_type(val);
+    return (vt == UT_CFUNC || vt == UT_FUNC || vt == UT_UNSET) ? nullptr : val;
+}
+
 // A walk of the slice it to end of block blkN (clamped as ur_blockIt
 // does) into res, as a ZephelWalk would make it; a failure is traced when
-// trace is set.
+// trace is set.  OneCell: a slice of one cell that runs no code gives its
+// value without a walk (its block is looked up once for both).
+template <bool OneCell>
 static int runSlice(UThread* ut, UIndex blkN, UIndex it, UIndex end, UCell* res,
                     bool trace)
 {
@@ -923,6 +964,12 @@ static int runSlice(UThread* ut, UIndex blkN, UIndex it, UIndex end, UCell* res,
         end = used;
     it = (it < 0) ? 0 : (it > end ? end : it);
     const UCell* base = blk->ptr.cell;
+    if (OneCell && end - it == 1) {
+        if (const UCell* val = plainValue(ut, base + it)) {
+            *res = *val;
+            return 1;
+        }
+    }
     const UCell* pos = base + it;
     const UCell* endp = base + end;
     int pin = ur_pinCells(ut, pos, endp);
@@ -976,58 +1023,10 @@ void ZephelWalk::trace()
         zephel_trace(ut_, blkN_, (UIndex) (last_ - base_));
 }
 
-// The value of a slice of one cell that runs no code: a value, or a word
-// that holds one (not a function, not unset); null otherwise.  Such a
-// slice cannot fail, so it needs no walk.
-static ZEPHEL_INLINE const UCell* plainValue(UThread* ut, const UCell* blkC)
-{
-    const UDataBuffer* blk = ur_bufferEnv(ut, blkC->series.buf);
-    UIndex it = blkC->series.it;
-    UIndex end = blkC->series.end;
-    if (end < 0 || end > blk->used)
-        end = blk->used;
-    if (it < 0 || end - it != 1 || ut->stack.used > ZEPHEL_STACK_LIMIT)
-        return nullptr;
-    const UCell* c = blk->ptr.cell + it;
-    int t = ur_type(c);
-    if (!((evaluatedTypes >> t) & 1))
-        return c;
-    if (t != UT_WORD)
-        return nullptr;
-    const UCell* val;
-    switch (c->word.binding) {
-    case UR_BIND_THREAD:
-        val = ur_buffer(c->word.ctx)->ptr.cell + c->word.index;
-        break;
-    case UR_BIND_ENV:
-        val = ur_bufferEnv(ut, c->word.ctx)->ptr.cell + c->word.index;
-        break;
-    case ZEPHEL_BIND_ARG: {
-        // Only an argument of the newest call; other cases may fail.
-        const UDataBuffer* fr = &ZT(ut)->frames;
-        if (!fr->used || fr->ptr.i32[fr->used - 2] != c->word.ctx)
-            return nullptr;
-        int32_t n = fr->ptr.i32[fr->used - 1] + c->word.index;
-        if (n >= ut->stack.used)
-            return nullptr;
-        val = ut->stack.ptr.cell + n;
-        break;
-    }
-    default:
-        return nullptr;
-    }
-    int vt = ur_type(val);
-    return (vt == UT_CFUNC || vt == UT_FUNC || vt == UT_UNSET) ? nullptr : val;
-}
-
 int zephel_doBlock(UThread* ut, const UCell* blkC, UCell* res)
 {
-    if (const UCell* val = plainValue(ut, blkC)) {
-        *res = *val;
-        return 1;
-    }
-    return runSlice(ut, blkC->series.buf, blkC->series.it, blkC->series.end,
-                    res, true);
+    return runSlice<true>(ut, blkC->series.buf, blkC->series.it,
+                          blkC->series.end, res, true);
 }
 
 int zephel_doVoid(UThread* ut, const UCell* blkC)
