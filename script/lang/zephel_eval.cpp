@@ -333,6 +333,9 @@ static ZEPHEL_INLINE const UCell* evalExpr(UThread* ut, const CodeRef* cr,
 template <bool OneCell = false>
 static int runSlice(UThread*, UIndex blkN, UIndex it, UIndex end, UCell* res,
                     bool trace);
+template <bool OneCell>
+static int walkSlice(UThread*, UIndex blkN, UIndex it, UIndex end, UCell* res,
+                     bool trace);
 
 // Evaluates the slice of a block or paren into res, tracing a failure.
 // The less common kinds of evaluation are kept out of line, so that the
@@ -718,7 +721,7 @@ const UCell* zephel_callC(UThread* ut, const UCell* funC, UBlockIt* options,
 static int evalBody(UThread* ut, UIndex blkN, UIndex start, UCell* res,
                     bool noTrace)
 {
-    return runSlice(ut, blkN, start, -1, res, !noTrace);
+    return walkSlice<false>(ut, blkN, start, -1, res, !noTrace);
 }
 
 namespace {
@@ -955,8 +958,8 @@ static ZEPHEL_INLINE const UCell* plainValue(UThread* ut, const UCell* c)
 // trace is set.  OneCell: a slice of one cell that runs no code gives its
 // value without a walk (its block is looked up once for both).
 template <bool OneCell>
-static int runSlice(UThread* ut, UIndex blkN, UIndex it, UIndex end, UCell* res,
-                    bool trace)
+static ZEPHEL_INLINE int walkSlice(UThread* ut, UIndex blkN, UIndex it,
+                                   UIndex end, UCell* res, bool trace)
 {
     const UDataBuffer* blk = ur_bufferEnv(ut, blkN);
     const int32_t used = blk->used;
@@ -988,6 +991,14 @@ static int runSlice(UThread* ut, UIndex blkN, UIndex it, UIndex end, UCell* res,
         zephel_codeEnd(ut, code);
     ur_unpinCells(ut, pin);
     return ok;
+}
+
+// walkSlice out of line; a function's body is walked inline in its call.
+template <bool OneCell>
+static int runSlice(UThread* ut, UIndex blkN, UIndex it, UIndex end, UCell* res,
+                    bool trace)
+{
+    return walkSlice<OneCell>(ut, blkN, it, end, res, trace);
 }
 
 bool ZephelWalk::run(UCell* res)
