@@ -1011,7 +1011,8 @@ bool ZephelWalk::run(UCell* res)
 }
 
 
-bool ZephelWalk::runAgain(const UCell* blkC, UCell* res)
+// runAgain, inline in the loops of passes below.
+ZEPHEL_INLINE bool ZephelWalk::again(const UCell* blkC, UCell* res)
 {
     if (pin_ >= 0 && code_) {
         const UDataBuffer* blk = ur_bufferEnv(ut_, blkN_);
@@ -1026,6 +1027,60 @@ bool ZephelWalk::runAgain(const UCell* blkC, UCell* res)
     }
     begin(blkC);
     return run(res);
+}
+
+bool ZephelWalk::runAgain(const UCell* blkC, UCell* res)
+{
+    return again(blkC, res);
+}
+
+bool ZephelWalk::runPasses(const UCell* blkC, UCell* res, int32_t* count)
+{
+    for (int32_t n = *count; n > 0; --n) {
+        if (!again(blkC, res)) {
+            *count = n;
+            return false;
+        }
+    }
+    *count = 0;
+    return true;
+}
+
+// runWhile, Counted: with a count of passes (else without end).
+template <bool Counted>
+ZEPHEL_INLINE ZephelWalk::WhileEnd ZephelWalk::whileOf(ZephelWalk& cond, ZephelWalk& body,
+                                                       const UCell* condC,
+                                                       const UCell* bodyC, UCell* res,
+                                                       int32_t* count)
+{
+    WhileEnd end = WHILE_COUNTED;
+    int32_t n = Counted ? *count : 1;
+    for (; n > 0; n -= Counted) {
+        if (!cond.again(condC, res)) {
+            end = WHILE_COND_THREW;
+            break;
+        }
+        if (!ur_true(res)) {
+            end = WHILE_DONE;
+            break;
+        }
+        if (!body.again(bodyC, res)) {
+            end = WHILE_BODY_THREW;
+            break;
+        }
+    }
+    if (Counted)
+        *count = n;
+    return end;
+}
+
+ZephelWalk::WhileEnd ZephelWalk::runWhile(ZephelWalk& cond, ZephelWalk& body,
+                                          const UCell* condC,
+                                          const UCell* bodyC, UCell* res,
+                                          int32_t* count)
+{
+    return count ? whileOf<true>(cond, body, condC, bodyC, res, count)
+                 : whileOf<false>(cond, body, condC, bodyC, res, nullptr);
 }
 
 void ZephelWalk::trace()
