@@ -96,39 +96,64 @@ CFUNC(printText)
     return ur_checkMemory(ut);
 }
 
-// One pass of a body: 1 to go on, 2 after break, 0 after a throw.  The
-// loop keeps the walk from pass to pass, as the loops of the language do.
-int pass(ZephelWalk& walk, UThread* ut, const UCell* body, UCell* res)
+// What a pass that threw gives: 1 to go on (continue), 2 after break, 0
+// after a throw.
+int thrown(ZephelWalk& walk, UThread* ut)
 {
-    walk.begin(body);
-    if (walk.run(res))
-        return 1;
     walk.trace();
     if (zephel_catchWord(ut, UR_ATOM_BREAK))
         return 2;
     return zephel_catchWord(ut, UR_ATOM_CONTINUE) ? 1 : 0;
 }
 
-// while exp block! body block!
+// One pass of a body: 1 to go on, 2 after break, 0 after a throw.  The
+// loop keeps the walk from pass to pass, as the loops of the language do.
+int pass(ZephelWalk& walk, UThread* ut, const UCell* body, UCell* res)
+{
+    walk.begin(body);
+    return walk.run(res) ? 1 : thrown(walk, ut);
+}
+
+// n passes of a body (fewer after break or a throw) through runPasses, as
+// the language's loop does: 1, or 0 after a throw.
+int passes(ZephelWalk& walk, UThread* ut, const UCell* body, UCell* res,
+           int32_t n)
+{
+    while (!walk.runPasses(body, res, &n)) {
+        int p = thrown(walk, ut);
+        if (p != 1)
+            return p ? 1 : 0;
+        --n;
+    }
+    return 1;
+}
+
+// while exp block! body block!: through runWhile, as the language's while
+// runs.
 CFUNC(fewWhile)
 {
     UCell cond = a1[0];
     UCell body = a1[1];
     ZephelWalk condWalk(ut);
     ZephelWalk walk(ut);
-    for (int i = 0; i < kPasses; ++i) {
-        condWalk.begin(&cond);
-        if (!condWalk.run(res)) {
+    int32_t n = kPasses;
+    for (;;) {
+        switch (ZephelWalk::runWhile(condWalk, walk, &cond, &body, res, &n)) {
+        case ZephelWalk::WHILE_COUNTED:
+        case ZephelWalk::WHILE_DONE:
+            return 1;
+        case ZephelWalk::WHILE_COND_THREW:
             condWalk.trace();
             return 0;
+        case ZephelWalk::WHILE_BODY_THREW: {
+            int p = thrown(walk, ut);
+            if (p != 1)
+                return p ? 1 : 0;
+            --n;
+            break;
         }
-        if (!ur_true(res))
-            return 1;
-        int p = pass(walk, ut, &body, res);
-        if (p != 1)
-            return p ? 1 : 0;
+        }
     }
-    return 1;
 }
 
 // forever body block!
@@ -136,12 +161,7 @@ CFUNC(fewForever)
 {
     UCell body = a1[0];
     ZephelWalk walk(ut);
-    for (int i = 0; i < kPasses; ++i) {
-        int p = pass(walk, ut, &body, res);
-        if (p != 1)
-            return p ? 1 : 0;
-    }
-    return 1;
+    return passes(walk, ut, &body, res, kPasses);
 }
 
 // loop n int!/block! body block!: a count above kPasses is cut to it; a
@@ -152,12 +172,7 @@ CFUNC(fewLoop)
     ZephelWalk walk(ut);
     if (ur_is(a1, UT_INT)) {
         int64_t n = ur_int(a1);
-        for (int64_t i = 0; i < n && i < kPasses; ++i) {
-            int p = pass(walk, ut, &body, res);
-            if (p != 1)
-                return p ? 1 : 0;
-        }
-        return 1;
+        return passes(walk, ut, &body, res, (int32_t) (n < 0 ? 0 : n < kPasses ? n : kPasses));
     }
     UBlockIt bi;
     ur_blockIt(ut, &bi, a1);

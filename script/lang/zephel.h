@@ -215,6 +215,19 @@ public:
     void begin(const UCell* blkC);
     // begin(blkC), then run(res).
     bool runAgain(const UCell* blkC, UCell* res);
+    // Passes of runAgain(blkC, res) while *count > 0, each counted down
+    // once it ends; false after a throw (*count still counts that pass).
+    bool runPasses(const UCell* blkC, UCell* res, int32_t* count);
+    // What ends runWhile.
+    enum WhileEnd { WHILE_DONE, WHILE_COUNTED, WHILE_COND_THREW, WHILE_BODY_THREW };
+    // The passes of a while loop while *count > 0 (count null: without
+    // end): cond.runAgain(condC, res), and while res is true
+    // body.runAgain(bodyC, res), each pass of the body counted down once it
+    // ends; until one throws (*count still counts the pass that threw), res
+    // is false or *count is 0.
+    static WhileEnd runWhile(ZephelWalk& cond, ZephelWalk& body,
+                             const UCell* condC, const UCell* bodyC, UCell* res,
+                             int32_t* count);
     ZephelWalk(const ZephelWalk&) = delete;
     ZephelWalk& operator=(const ZephelWalk&) = delete;
 
@@ -234,6 +247,11 @@ public:
 
 private:
     void start(const UDataBuffer* blk, const UCell* blkC);
+    bool again(const UCell* blkC, UCell* res);
+    template <bool Counted>
+    static WhileEnd whileOf(ZephelWalk& cond, ZephelWalk& body,
+                            const UCell* condC, const UCell* bodyC, UCell* res,
+                            int32_t* count);
 
     UThread* ut_;
     UIndex blkN_ = 0;

@@ -225,9 +225,15 @@ static ZEPHEL_INLINE const UCell* intExpr(UThread* ut, const ZephelCode* code,
         ut->stack.used + e.pushes > ZEPHEL_STACK_LIMIT ||
         ZT(ut)->evalDepth + e.nest > ZEPHEL_EVAL_DEPTH_MAX)
         return nullptr;
-    for (int32_t i = 0; i < sets; ++i)
-        if (!wordOfKind(it + i, UT_SETWORD, UR_BIND_THREAD))
+    // One set-word is the common case: checked and stored without a loop.
+    if (sets == 1) {
+        if (!wordOfKind(it, UT_SETWORD, UR_BIND_THREAD))
             return changed(ut, code);
+    } else {
+        for (int32_t i = 0; i < sets; ++i)
+            if (!wordOfKind(it + i, UT_SETWORD, UR_BIND_THREAD))
+                return changed(ut, code);
+    }
     const ZephelIntStep* s = code->steps.data() + e.steps;
     int64_t x, y;
     int r;
@@ -266,7 +272,8 @@ static ZEPHEL_INLINE const UCell* intExpr(UThread* ut, const ZephelCode* code,
     if (sets) {
         const UCell val = *res;
         UDataBuffer* bufs = ut->store.ptr.buf;
-        for (int32_t i = 0; i < sets; ++i)
+        bufs[it->word.ctx].ptr.cell[it->word.index] = val;
+        for (int32_t i = 1; i < sets; ++i)
             bufs[it[i].word.ctx].ptr.cell[it[i].word.index] = val;
     }
     return it + span;
@@ -323,8 +330,12 @@ static ZEPHEL_INLINE const UCell* evalExpr(UThread* ut, const CodeRef* cr,
     return evalOther<Code>(ut, cr, it, end, res);
 }
 
+template <bool OneCell = false>
 static int runSlice(UThread*, UIndex blkN, UIndex it, UIndex end, UCell* res,
                     bool trace);
+template <bool OneCell>
+static int walkSlice(UThread*, UIndex blkN, UIndex it, UIndex end, UCell* res,
+                     bool trace);
 
 // Evaluates the slice of a block or paren into res, tracing a failure.
 // The less common kinds of evaluation are kept out of line, so that the
@@ -344,13 +355,25 @@ static const UCell* assignChain(UThread* ut, const CodeRef* cr, const UCell* it,
                                 const UCell* end, UCell* res)
 {
     const UCell* first = it;
-    while (it < end && (ur_is(it, UT_SETWORD) || ur_is(it, UT_SETPATH)))
+    // One set-word of kind 1 is the common case: its value is stored
+    // without the lookup function.
+    bool one = wordOfKind(it, UT_SETWORD, UR_BIND_THREAD) && it + 1 < end &&
+               ur_type(it + 1) != UT_SETWORD && ur_type(it + 1) != UT_SETPATH;
+    if (one) {
         ++it;
-    if (it >= end)
-        return ur_error(ut, UR_ERR_SCRIPT, "End of block"), nullptr;
+    } else {
+        while (it < end && (ur_is(it, UT_SETWORD) || ur_is(it, UT_SETPATH)))
+            ++it;
+        if (it >= end)
+            return ur_error(ut, UR_ERR_SCRIPT, "End of block"), nullptr;
+    }
     const UCell* next = evalExpr<Code>(ut, cr, it, end, res);
     if (!next)
         return nullptr;
+    if (one) {
+        ur_buffer(first->word.ctx)->ptr.cell[first->word.index] = *res;
+        return next;
+    }
     for (const UCell* w = first; w != it; ++w) {
         if (ur_is(w, UT_SETWORD) && w->word.binding == UR_BIND_THREAD) {
             // The common case, without the lookup function.
@@ -698,7 +721,7 @@ const UCell* zephel_callC(UThread* ut, const UCell* funC, UBlockIt* options,
 static int evalBody(UThread* ut, UIndex blkN, UIndex start, UCell* res,
                     bool noTrace)
 {
-    return runSlice(ut, blkN, start, -1, res, !noTrace);
+    return walkSlice<false>(ut, blkN, start, -1, res, !noTrace);
 }
 
 namespace {
@@ -892,84 +915,13 @@ static ZEPHEL_INLINE bool walkAll(UThread* ut, const CodeRef* cr,
     return true;
 }
 
-// A walk of the slice it to end of block blkN (clamped as ur_blockIt
-// does) into res, as a ZephelWalk would make it; a failure is traced when
-// trace is set.
-static int runSlice(UThread* ut, UIndex blkN, UIndex it, UIndex end, UCell* res,
-                    bool trace)
+// The value of the one cell c of a slice when it runs no code: a value, or
+// a word that holds one (not a function, not unset); null otherwise.  Such
+// a slice cannot fail, so it needs no walk.
+static ZEPHEL_INLINE const UCell* plainValue(UThread* ut, const UCell* c)
 {
-    const UDataBuffer* blk = ur_bufferEnv(ut, blkN);
-    const int32_t used = blk->used;
-    if (end < 0 || end > used)
-        end = used;
-    it = (it < 0) ? 0 : (it > end ? end : it);
-    const UCell* base = blk->ptr.cell;
-    const UCell* pos = base + it;
-    const UCell* endp = base + end;
-    int pin = ur_pinCells(ut, pos, endp);
-    ZephelCode* code = zephel_codeBegin(ut, blkN, base, used);
-    const UCell* last = nullptr;
-    bool ok;
-    if (code) {
-        CodeRef cr{code, base, code->exprAt.data(), (uint32_t) code->exprAt.size()};
-        ok = walkAll<true>(ut, &cr, &pos, endp, res, &last);
-    } else {
-        ok = walkAll<false>(ut, nullptr, &pos, endp, res, &last);
-    }
-    if (!ok && trace && last)
-        zephel_trace(ut, blkN, (UIndex) (last - base));
-    if (code)
-        zephel_codeEnd(ut, code);
-    ur_unpinCells(ut, pin);
-    return ok;
-}
-
-bool ZephelWalk::run(UCell* res)
-{
-    if (code_) {
-        CodeRef cr{code_, base_, code_->exprAt.data(), (uint32_t) code_->exprAt.size()};
-        return walkAll<true>(ut_, &cr, &it_, end_, res, &last_);
-    }
-    return walkAll<false>(ut_, nullptr, &it_, end_, res, &last_);
-}
-
-
-bool ZephelWalk::runAgain(const UCell* blkC, UCell* res)
-{
-    if (pin_ >= 0 && code_) {
-        const UDataBuffer* blk = ur_bufferEnv(ut_, blkN_);
-        if (blk->ptr.cell == base_ && blk->used == used_ && !code_->detached) {
-            // As begin() finds it: nothing a new walk would see differently.
-            last_ = nullptr;
-            it_ = first_;
-            CodeRef cr{code_, base_, code_->exprAt.data(),
-                       (uint32_t) code_->exprAt.size()};
-            return walkAll<true>(ut_, &cr, &it_, end_, res, &last_);
-        }
-    }
-    begin(blkC);
-    return run(res);
-}
-
-void ZephelWalk::trace()
-{
-    if (last_)
-        zephel_trace(ut_, blkN_, (UIndex) (last_ - base_));
-}
-
-// The value of a slice of one cell that runs no code: a value, or a word
-// that holds one (not a function, not unset); null otherwise.  Such a
-// slice cannot fail, so it needs no walk.
-static ZEPHEL_INLINE const UCell* plainValue(UThread* ut, const UCell* blkC)
-{
-    const UDataBuffer* blk = ur_bufferEnv(ut, blkC->series.buf);
-    UIndex it = blkC->series.it;
-    UIndex end = blkC->series.end;
-    if (end < 0 || end > blk->used)
-        end = blk->used;
-    if (it < 0 || end - it != 1 || ut->stack.used > ZEPHEL_STACK_LIMIT)
+    if (ut->stack.used > ZEPHEL_STACK_LIMIT)
         return nullptr;
-    const UCell* c = blk->ptr.cell + it;
     int t = ur_type(c);
     if (!((evaluatedTypes >> t) & 1))
         return c;
@@ -1001,14 +953,146 @@ static ZEPHEL_INLINE const UCell* plainValue(UThread* ut, const UCell* blkC)
     return (vt == UT_CFUNC || vt == UT_FUNC || vt == UT_UNSET) ? nullptr : val;
 }
 
+// A walk of the slice it to end of block blkN (clamped as ur_blockIt
+// does) into res, as a ZephelWalk would make it; a failure is traced when
+// trace is set.  OneCell: a slice of one cell that runs no code gives its
+// value without a walk (its block is looked up once for both).
+template <bool OneCell>
+static ZEPHEL_INLINE int walkSlice(UThread* ut, UIndex blkN, UIndex it,
+                                   UIndex end, UCell* res, bool trace)
+{
+    const UDataBuffer* blk = ur_bufferEnv(ut, blkN);
+    const int32_t used = blk->used;
+    if (end < 0 || end > used)
+        end = used;
+    it = (it < 0) ? 0 : (it > end ? end : it);
+    const UCell* base = blk->ptr.cell;
+    if (OneCell && end - it == 1) {
+        if (const UCell* val = plainValue(ut, base + it)) {
+            *res = *val;
+            return 1;
+        }
+    }
+    const UCell* pos = base + it;
+    const UCell* endp = base + end;
+    int pin = ur_pinCells(ut, pos, endp);
+    ZephelCode* code = zephel_codeBegin(ut, blkN, base, used);
+    const UCell* last = nullptr;
+    bool ok;
+    if (code) {
+        CodeRef cr{code, base, code->exprAt.data(), (uint32_t) code->exprAt.size()};
+        ok = walkAll<true>(ut, &cr, &pos, endp, res, &last);
+    } else {
+        ok = walkAll<false>(ut, nullptr, &pos, endp, res, &last);
+    }
+    if (!ok && trace && last)
+        zephel_trace(ut, blkN, (UIndex) (last - base));
+    if (code)
+        zephel_codeEnd(ut, code);
+    ur_unpinCells(ut, pin);
+    return ok;
+}
+
+// walkSlice out of line; a function's body is walked inline in its call.
+template <bool OneCell>
+static int runSlice(UThread* ut, UIndex blkN, UIndex it, UIndex end, UCell* res,
+                    bool trace)
+{
+    return walkSlice<OneCell>(ut, blkN, it, end, res, trace);
+}
+
+bool ZephelWalk::run(UCell* res)
+{
+    if (code_) {
+        CodeRef cr{code_, base_, code_->exprAt.data(), (uint32_t) code_->exprAt.size()};
+        return walkAll<true>(ut_, &cr, &it_, end_, res, &last_);
+    }
+    return walkAll<false>(ut_, nullptr, &it_, end_, res, &last_);
+}
+
+
+// runAgain, inline in the loops of passes below.
+ZEPHEL_INLINE bool ZephelWalk::again(const UCell* blkC, UCell* res)
+{
+    if (pin_ >= 0 && code_) {
+        const UDataBuffer* blk = ur_bufferEnv(ut_, blkN_);
+        if (blk->ptr.cell == base_ && blk->used == used_ && !code_->detached) {
+            // As begin() finds it: nothing a new walk would see differently.
+            last_ = nullptr;
+            it_ = first_;
+            CodeRef cr{code_, base_, code_->exprAt.data(),
+                       (uint32_t) code_->exprAt.size()};
+            return walkAll<true>(ut_, &cr, &it_, end_, res, &last_);
+        }
+    }
+    begin(blkC);
+    return run(res);
+}
+
+bool ZephelWalk::runAgain(const UCell* blkC, UCell* res)
+{
+    return again(blkC, res);
+}
+
+bool ZephelWalk::runPasses(const UCell* blkC, UCell* res, int32_t* count)
+{
+    for (int32_t n = *count; n > 0; --n) {
+        if (!again(blkC, res)) {
+            *count = n;
+            return false;
+        }
+    }
+    *count = 0;
+    return true;
+}
+
+// runWhile, Counted: with a count of passes (else without end).
+template <bool Counted>
+ZEPHEL_INLINE ZephelWalk::WhileEnd ZephelWalk::whileOf(ZephelWalk& cond, ZephelWalk& body,
+                                                       const UCell* condC,
+                                                       const UCell* bodyC, UCell* res,
+                                                       int32_t* count)
+{
+    WhileEnd end = WHILE_COUNTED;
+    int32_t n = Counted ? *count : 1;
+    for (; n > 0; n -= Counted) {
+        if (!cond.again(condC, res)) {
+            end = WHILE_COND_THREW;
+            break;
+        }
+        if (!ur_true(res)) {
+            end = WHILE_DONE;
+            break;
+        }
+        if (!body.again(bodyC, res)) {
+            end = WHILE_BODY_THREW;
+            break;
+        }
+    }
+    if (Counted)
+        *count = n;
+    return end;
+}
+
+ZephelWalk::WhileEnd ZephelWalk::runWhile(ZephelWalk& cond, ZephelWalk& body,
+                                          const UCell* condC,
+                                          const UCell* bodyC, UCell* res,
+                                          int32_t* count)
+{
+    return count ? whileOf<true>(cond, body, condC, bodyC, res, count)
+                 : whileOf<false>(cond, body, condC, bodyC, res, nullptr);
+}
+
+void ZephelWalk::trace()
+{
+    if (last_)
+        zephel_trace(ut_, blkN_, (UIndex) (last_ - base_));
+}
+
 int zephel_doBlock(UThread* ut, const UCell* blkC, UCell* res)
 {
-    if (const UCell* val = plainValue(ut, blkC)) {
-        *res = *val;
-        return 1;
-    }
-    return runSlice(ut, blkC->series.buf, blkC->series.it, blkC->series.end,
-                    res, true);
+    return runSlice<true>(ut, blkC->series.buf, blkC->series.it,
+                          blkC->series.end, res, true);
 }
 
 int zephel_doVoid(UThread* ut, const UCell* blkC)

@@ -12,20 +12,23 @@ namespace {
 enum Pass { PASS_DONE, PASS_CONTINUE, PASS_BREAK, PASS_THROW };
 }
 
-// Evaluates one pass of a body into res.  An error gets the trace entry of
-// its position in the body; break and continue are caught.
-// The loop keeps the walk from one pass to the next.
+// What a pass that threw gives.  An error gets the trace entry of its
+// position in the body; break and continue are caught.
+static Pass failedPass(ZephelWalk& walk, UThread* ut)
+{
+    walk.trace();
+    if (zephel_catchWord(ut, UR_ATOM_BREAK))
+        return PASS_BREAK;
+    if (zephel_catchWord(ut, UR_ATOM_CONTINUE))
+        return PASS_CONTINUE;
+    return PASS_THROW;
+}
+
+// Evaluates one pass of a body into res.  The loop keeps the walk from one
+// pass to the next.
 static Pass runPass(ZephelWalk& walk, UThread* ut, const UCell* body, UCell* res)
 {
-    if (!walk.runAgain(body, res)) {
-        walk.trace();
-        if (zephel_catchWord(ut, UR_ATOM_BREAK))
-            return PASS_BREAK;
-        if (zephel_catchWord(ut, UR_ATOM_CONTINUE))
-            return PASS_CONTINUE;
-        return PASS_THROW;
-    }
-    return PASS_DONE;
+    return walk.runAgain(body, res) ? PASS_DONE : failedPass(walk, ut);
 }
 
 // Sets a loop word's value through its own binding.
@@ -49,17 +52,22 @@ CFUNC(cfunc_while)
     ZephelWalk condWalk(ut);
     ZephelWalk walk(ut);
     for (;;) {
-        if (!condWalk.runAgain(&cond, res)) {
+        switch (ZephelWalk::runWhile(condWalk, walk, &cond, &body, res, nullptr)) {
+        case ZephelWalk::WHILE_COUNTED:     // (not without a count)
+        case ZephelWalk::WHILE_DONE:
+            return 1;
+        case ZephelWalk::WHILE_COND_THREW:
             condWalk.trace();
             return 0;
+        case ZephelWalk::WHILE_BODY_THREW: {
+            Pass p = failedPass(walk, ut);
+            if (p == PASS_BREAK)
+                return 1;
+            if (p == PASS_THROW)
+                return 0;
+            break;
         }
-        if (!ur_true(res))
-            return 1;
-        Pass p = runPass(walk, ut, &body, res);
-        if (p == PASS_BREAK)
-            return 1;
-        if (p == PASS_THROW)
-            return 0;
+        }
     }
 }
 
@@ -170,12 +178,14 @@ CFUNC(cfunc_loop)
         return loopRange(ut, &range, &body, res);
     }
     ZephelWalk walk(ut);
-    for (int32_t n = (int32_t) ur_int(a1); n > 0; --n) {
-        Pass p = runPass(walk, ut, &body, res);
+    int32_t n = (int32_t) ur_int(a1);
+    while (!walk.runPasses(&body, res, &n)) {
+        Pass p = failedPass(walk, ut);
         if (p == PASS_BREAK)
             return 1;
         if (p == PASS_THROW)
             return 0;
+        --n;    // the pass that continued
     }
     return 1;
 }

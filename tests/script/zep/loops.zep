@@ -26,6 +26,8 @@ print try [loop 2 [add 1 "a"]]
 print loop 3 [7 break]
 n: 0 print loop 5 [n: add n 1 if eq? n 3 [break] n]
 prin "continue:" loop [i 5] [if zero? mod i 2 [continue] emit i] print ""
+n: 0 prin "counted continue:" loop 4 [n: add n 1 if eq? n 2 [continue] emit n] print n
+n: 0 print loop 0 [n: 1] print n
 
 ; while and forever
 n: 0 print while [lt? n 3] [n: add n 1]

@@ -1,0 +1,6 @@
+n: 0 s: 0 while [lt? n 10] [n: add n 1 if eq? n 3 [continue] if eq? n 8 [break] s: add s n] print [n s]
+n: 0 loop 6 [n: add n 1 if eq? n 2 [continue] s: add s mul n 2] print [n s]
+n: 0 print try [while [lt? n 5] [n: add n 1 if eq? n 4 [add n "x"] n]]
+n: 0 print try [while [either lt? n 3 [true] [add "y" n]] [n: add n 1]]
+n: 0 print try [loop 5 [n: add n 1 if eq? n 3 [sub n none] n]]
+n: 0 print forever [n: add n 1 if eq? n 5 [break] n]
