@@ -65,6 +65,10 @@ enum ZephelBindingKind {
 
 // Flag bit 0 of func! and cfunc! cells.
 #define ZEPHEL_FLAG_NO_TRACE 0x01
+// Flag bits 1 to 3 of a cfunc! cell: 1 + n when its program only evaluates
+// n arguments (n up to 6), else 0.  The call then skips the program.
+#define ZEPHEL_FLAG_PLAIN_SHIFT 1
+#define ZEPHEL_FLAG_PLAIN_MASK 0x0E
 
 // func! (datatype 31): series.buf is the function block, series.it 2 for a
 // function made by func (cell 0 the program binary, cell 1 the spec) or 0

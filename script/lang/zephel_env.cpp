@@ -1,6 +1,7 @@
 // Environment set-up and the host interface.
 
 #include "script/lang/zephel.h"
+#include "script/lang/zephel_argprog.h"
 #include "script/lang/zephel_code.h"
 #include "script/lang/zephel_natives.h"
 #include "script/core/ur_datatypes.h"
@@ -143,6 +144,20 @@ UEnvironmentParams* zephel_envParam(UEnvironmentParams* par)
 //----------------------------------------------------------------------------
 // Defining natives
 
+// The plain-arguments flag bits of a native of the program at prog.
+static int plainFlags(const uint8_t* prog)
+{
+    uint16_t mainOff;
+    std::memcpy(&mainOff, prog, 2);
+    const uint8_t* pc = prog + mainOff;
+    int n = 0;
+    while (pc[n] == OP_EVAL)
+        ++n;
+    if (pc[n] < OP_END || n + 1 > (ZEPHEL_FLAG_PLAIN_MASK >> ZEPHEL_FLAG_PLAIN_SHIFT))
+        return 0;
+    return (n + 1) << ZEPHEL_FLAG_PLAIN_SHIFT;
+}
+
 int zephel_defineCFunc(UThread* ut, UIndex ctxN, const UNativeFunc* funcs,
                        const char* spec, int len)
 {
@@ -203,6 +218,7 @@ int zephel_defineCFunc(UThread* ut, UIndex ctxN, const UNativeFunc* funcs,
             f->func = *funcs++;
             if (flags & ZEPHEL_FLAG_NO_TRACE)
                 ur_setFlags(val, ZEPHEL_FLAG_NO_TRACE);
+            ur_setFlags(val, plainFlags(ur_buffer(binN)->ptr.b + offset));
         }
         line = next;
     }

@@ -697,6 +697,37 @@ ZEPHEL_INLINE const UCell* runNative(UThread* ut, const CodeRef* cr,
     return endNative(ut, fn, ok, used) ? cs.it : nullptr;
 }
 
+// A native whose program only evaluates n arguments, called without
+// options: the evaluated arguments of its program, without the program.
+template <bool Code>
+ZEPHEL_INLINE const UCell* runPlainNative(UThread* ut, const CodeRef* cr,
+                                          const UCellFunc& fn, int n,
+                                          const UCell* it, const UCell* end,
+                                          UCell* res)
+{
+    int32_t used = ut->stack.used;
+    int ok = 1;
+    for (; n; --n) {
+        if (it >= end) {
+            ok = ur_error(ut, UR_ERR_SCRIPT, "End of block");
+            break;
+        }
+        if (ut->stack.used > ZEPHEL_STACK_LIMIT) {
+            ok = zephel_stackOverflow(ut);
+            break;
+        }
+        UCell* slot = pushWithinLimit(ut, UT_NONE);
+        it = evalExpr<Code>(ut, cr, it, end, slot);
+        if (!it) {
+            ok = 0;
+            break;
+        }
+    }
+    if (ok)
+        ok = fn.func(ut, ut->stack.ptr.cell + used, res);
+    return endNative(ut, fn, ok, used) ? it : nullptr;
+}
+
 } // namespace
 
 template <bool Code>
@@ -708,6 +739,9 @@ static const UCell* callNative(UThread* ut, const CodeRef* cr, const UCell* funC
     ZephelEvalDepth depth(ut);
     if (depth.tooDeep())
         return zephel_stackOverflow(ut), nullptr;
+    int plain = (fn.flags & ZEPHEL_FLAG_PLAIN_MASK) >> ZEPHEL_FLAG_PLAIN_SHIFT;
+    if (plain && !options)
+        return runPlainNative<Code>(ut, cr, fn, plain - 1, it, end, res);
     return runNative<Code>(ut, cr, fn, options, it, end, res);
 }
 

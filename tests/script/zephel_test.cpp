@@ -53,6 +53,8 @@ TEST_F(Zephel, RunawayRecursionThrowsStackOverflow)
         "h: func [] [x: 1 h] h",
         "g: func [a /o b] [g/o a b] g 1",
         "p: does [(p)] p",
+        "n: does [add 1 n] n",
+        "e: does [either e [1] [2]] e",
     };
     for (const char* c : cases) {
         EXPECT_EQ(eval(c).substr(0, 35), "error: Script Error: Stack overflow") << c;

@@ -12,6 +12,15 @@ probe [a (b) c]
 print try [undefined-word]
 print try [y:]
 print try [print]
+; Natives that evaluate every argument: the block runs out, an argument
+; fails, a no-trace native's argument fails, and options they lack.
+print try [add 1]
+print try [add 1 undefined-word]
+print try [add 1 (sub 2)]
+print try [either undefined-word [1] [2]]
+print try [either lt? 1 [1] [2]]
+print try [add/more 1 2]
+print add 1 add 2 add 3 4
 f: does [print "does body"]
 f
 g: :f
