@@ -341,6 +341,18 @@ struct UDataBuffer {
 
 static_assert(sizeof(UDataBuffer) == 16, "UDataBuffer must be 16 bytes");
 
+// A flag of a block or paren buffer: the evaluator keeps a form of its cells
+// worked out in advance and trusts it while the flag stays set.  Everything
+// that changes cells of an existing block (not only appends after its last
+// cell) clears it through ur_blkTouch.
+#define UR_BUF_CODE 0x80
+
+inline void ur_blkTouch(UDataBuffer* buf)
+{
+    if ((buf->flags & UR_BUF_CODE) && ur_isBlockType(buf->type))
+        buf->flags &= (uint8_t) ~UR_BUF_CODE;
+}
+
 // Capacity in elements, stored just before the data.
 #define ur_avail(buf)   ((buf)->ptr.v ? ((int32_t*) (buf)->ptr.v)[-1] : 0)
 #define ur_testAvail(buf) ((buf)->ptr.v ? ur_avail(buf) : 0)

@@ -39,6 +39,8 @@ int series_splice(UDataBuffer* buf, UIndex pos, UIndex count,
         count = buf->used - pos;
     if (n < 0)
         n = 0;
+    if (pos < buf->used)
+        ur_blkTouch(buf);
 
     // Data from inside the buffer would move when it grows or closes up.
     std::vector<uint8_t> tmp;
