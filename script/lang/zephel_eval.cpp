@@ -1013,7 +1013,10 @@ static ZEPHEL_INLINE const UCell* callStepsInline(UThread* ut, const CodeRef* cr
                                                   UCell* res, bool* track)
 {
     const ZephelCode* code = cr->code;
-    const ZephelIntStep& s = *sp++;
+    // The step and the track are kept here, and given back once done.
+    const ZephelIntStep* p = sp;
+    bool on = true;
+    const ZephelIntStep& s = *p++;
     const UCellFunc* fn = zephel_cfunc(&code->callees[s.callee]);
     // Entered on track: the nesting limit was checked.
     ZephelEvalDepth depth(ut);
@@ -1022,20 +1025,21 @@ static ZEPHEL_INLINE const UCell* callStepsInline(UThread* ut, const CodeRef* cr
     int ok = 1;
     for (int n = s.word.args; n; --n) {
         const UCell* next;
-        if (*track) {
+        if (on) {
             UCell* slot = pushWithinLimit(ut, UT_NONE);
-            const ZephelIntStep& a = *sp;
+            const ZephelIntStep& a = *p;
             if (a.kind == ZINT_INT) {
                 // Nothing is changed when it must be evaluated the usual way.
                 next = intSteps<true>(ut, code, code->inner[a.callee], pos, slot);
                 if (next) {
-                    ++sp;
+                    ++p;
                     pos = next;
                     continue;
                 }
             } else if (a.kind == ZINT_CALL) {
                 if (keptNative(ut, code, a)) {
-                    if (!(next = callSteps(ut, cr, sp, it, end, slot, track))) {
+                    next = callSteps(ut, cr, p, it, end, slot, &on);
+                    if (!next) {
                         ok = 0;
                         break;
                     }
@@ -1043,12 +1047,12 @@ static ZEPHEL_INLINE const UCell* callStepsInline(UThread* ut, const CodeRef* cr
                     continue;
                 }
             } else if (const UCell* v = keptCell(ut, a, pos)) {
-                ++sp;
+                ++p;
                 *slot = *v;
                 ++pos;
                 continue;
             }
-            *track = false;
+            on = false;
             next = evalExpr<true>(ut, cr, pos, end, slot);
         } else {
             if (pos >= end) {
@@ -1075,9 +1079,13 @@ static ZEPHEL_INLINE const UCell* callStepsInline(UThread* ut, const CodeRef* cr
               zephel_intOp(s.op, ur_int(args), ur_int(args + 1), res)))
             ok = fn->func(ut, ut->stack.ptr.cell + used, res);
     }
-    // A native may change the block, or the collector drop the form.
-    if (!Top && *track && (!trusted(ut, code) || code->detached))
-        *track = false;
+    if (!Top) {
+        // A native may change the block, or the collector drop the form.
+        if (on && (!trusted(ut, code) || code->detached))
+            on = false;
+        sp = p;
+        *track = on;
+    }
     return endNative(ut, *fn, ok, used) ? pos : nullptr;
 }
 
