@@ -78,6 +78,25 @@ static const UCell* valueNow(UThread* ut, const UCell* w)
     return ctx->ptr.cell + w->word.index;
 }
 
+// The word cell c kept in step: the value it holds now when it is of kind
+// 1 or 2, else null, with step made a ZINT_ARG when c is an argument or a
+// local of a function, which may stand anywhere but at the top.
+static const UCell* readWord(UThread* ut, const UCell* c, ZephelIntStep& step,
+                             bool top)
+{
+    int kind = c->word.binding;
+    step.word.ctx = c->word.ctx;
+    step.word.index = c->word.index;
+    step.word.binding = (uint8_t) kind;
+    if (kind == ZEPHEL_BIND_ARG && !top) {
+        step.kind = ZINT_ARG;
+        return nullptr;
+    }
+    if (kind != UR_BIND_THREAD && kind != UR_BIND_ENV)
+        return nullptr;
+    return valueNow(ut, c);
+}
+
 namespace {
 
 struct IntParser {
@@ -118,18 +137,11 @@ struct IntParser {
         }
         if (!ur_is(c, UT_WORD))
             return -1;
-        int kind = c->word.binding;
-        step.word.ctx = c->word.ctx;
-        step.word.index = c->word.index;
-        step.word.binding = (uint8_t) kind;
-        if (kind == ZEPHEL_BIND_ARG && !top) {
-            step.kind = ZINT_ARG;
+        const UCell* val = readWord(ut, c, step, top);
+        if (step.kind == ZINT_ARG) {
             push(step);
             return p + 1;
         }
-        if (kind != UR_BIND_THREAD && kind != UR_BIND_ENV)
-            return -1;
-        const UCell* val = valueNow(ut, c);
         if (!val)
             return -1;
         if (ur_is(val, UT_CFUNC)) {
@@ -156,7 +168,7 @@ struct IntParser {
         int t = ur_type(val);
         if (top || t == UT_FUNC || t == UT_CFUNC || t == UT_UNSET)
             return -1;
-        step.kind = (kind == UR_BIND_THREAD) ? ZINT_WORD : ZINT_ENV_WORD;
+        step.kind = (step.word.binding == UR_BIND_THREAD) ? ZINT_WORD : ZINT_ENV_WORD;
         push(step);
         return p + 1;
     }
@@ -195,20 +207,13 @@ struct CallParser {
             steps.push_back(step);
             return p + 1;
         }
-        int kind = c->word.binding;
-        step.word.ctx = c->word.ctx;
-        step.word.index = c->word.index;
-        step.word.binding = (uint8_t) kind;
         if (!top)
             reads = true;
-        if (kind == ZEPHEL_BIND_ARG && !top) {
-            step.kind = ZINT_ARG;
+        const UCell* val = readWord(ut, c, step, top);
+        if (step.kind == ZINT_ARG) {
             steps.push_back(step);
             return p + 1;
         }
-        if (kind != UR_BIND_THREAD && kind != UR_BIND_ENV)
-            return -1;
-        const UCell* val = valueNow(ut, c);
         if (!val)
             return -1;
         if (ur_is(val, UT_CFUNC)) {
@@ -238,7 +243,7 @@ struct CallParser {
         t = ur_type(val);
         if (top || t == UT_FUNC || t == UT_UNSET)
             return -1;
-        step.kind = (kind == UR_BIND_THREAD) ? ZINT_WORD : ZINT_ENV_WORD;
+        step.kind = (step.word.binding == UR_BIND_THREAD) ? ZINT_WORD : ZINT_ENV_WORD;
         steps.push_back(step);
         return p + 1;
     }

@@ -993,13 +993,13 @@ static ZEPHEL_INLINE const UCell* keptCell(UThread* ut, const ZephelIntStep& s,
 
 // The ZINT_CALL step *sp of a call expression at it, whose word holds its
 // native, into res, as callNative and runPlainNative make it: its
-// arguments pushed and evaluated (from their steps while *track is set,
-// else the usual way) and its native's C function called.  sp moves past
-// the steps taken.  While *track is set, the limits checked when the
-// expression began hold.  It is cleared for good once an argument is
-// evaluated the usual way or a native changed the block: the cells after
-// may then play other parts.  The position after the call, or null after
-// a throw.
+// arguments pushed and evaluated (from their steps while on track, else
+// the usual way) and its native's C function called.  It begins on track,
+// within the limits checked when the expression began, and leaves it for
+// good once an argument is evaluated the usual way or a native changed the
+// block: the cells after may then play other parts.  On return sp is past
+// the steps taken and *track says whether the steps after may be taken.
+// The position after the call, or null after a throw.
 static const UCell* callSteps(UThread* ut, const CodeRef* cr,
                               const ZephelIntStep*& sp, const UCell* it,
                               const UCell* end, UCell* res, bool* track);
