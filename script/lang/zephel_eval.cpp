@@ -1038,7 +1038,9 @@ static ZEPHEL_INLINE const UCell* callStepsInline(UThread* ut, const CodeRef* cr
                 }
             } else if (a.kind == ZINT_CALL) {
                 if (keptNative(ut, code, a)) {
-                    next = callSteps(ut, cr, p, it, end, slot, &on);
+                    // One level more inline, the common depth.
+                    next = Top ? callStepsInline<false>(ut, cr, p, it, end, slot, &on)
+                               : callSteps(ut, cr, p, it, end, slot, &on);
                     if (!next) {
                         ok = 0;
                         break;
