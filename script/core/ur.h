@@ -305,6 +305,14 @@ inline void ur_setCellI64(UCell* cell, int64_t n)
     ur_int(cell) = n;
 }
 
+// The element that the 1-based index n from a series cell's position
+// names; -1 (none) for an n so far below that the sum overflows.
+inline int64_t ur_selectIndex(const UCell* c, int64_t n)
+{
+    int64_t i;
+    return __builtin_add_overflow((int64_t) c->series.it - 1, n, &i) ? -1 : i;
+}
+
 // Make a cell a series of the given datatype over the whole buffer.
 inline void ur_initSeries(UCell* c, int type, UIndex buf)
 {
