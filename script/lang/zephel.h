@@ -65,8 +65,9 @@ enum ZephelBindingKind {
 
 // Flag bit 0 of func! and cfunc! cells.
 #define ZEPHEL_FLAG_NO_TRACE 0x01
-// Flag bits 1 to 3 of a cfunc! cell: 1 + n when its program only evaluates
-// n arguments (n up to 6), else 0.  The call then skips the program.
+// Flag bits 1 to 3 of a cfunc! or func! cell: 1 + n when its program only
+// evaluates n arguments (n up to 6), else 0.  A call without options then
+// skips the program.
 #define ZEPHEL_FLAG_PLAIN_SHIFT 1
 #define ZEPHEL_FLAG_PLAIN_MASK 0x0E
 
@@ -280,6 +281,7 @@ const UCell* zephel_call(UThread*, const UCell* funC, UBlockIt* options,
                          const UCell* it, const UCell* end, UCell* res);
 const UCell* zephel_callC(UThread*, const UCell* funC, UBlockIt* options,
                           const UCell* it, const UCell* end, UCell* res);
+// flags gets the program's flag bits: no-trace and plain arguments.
 int  zephel_compileArgProgram(UThread*, const UCell* specC, UDataBuffer* bin,
                               UIndex funcBlkN, int* flags);
 int  zephel_badArg(UThread*, int type, int argIndex);

@@ -697,6 +697,27 @@ ZEPHEL_INLINE const UCell* runNative(UThread* ut, const CodeRef* cr,
     return endNative(ut, fn, ok, used) ? cs.it : nullptr;
 }
 
+// Pushes and evaluates n arguments from *it on, with the checks of the
+// evaluated-argument op, moving *it on; 1, or 0 after throwing.
+template <bool Code>
+ZEPHEL_INLINE int plainArguments(UThread* ut, const CodeRef* cr, int n,
+                                 const UCell** it, const UCell* end)
+{
+    const UCell* pos = *it;
+    for (; n; --n) {
+        if (pos >= end)
+            return ur_error(ut, UR_ERR_SCRIPT, "End of block");
+        if (ut->stack.used > ZEPHEL_STACK_LIMIT)
+            return zephel_stackOverflow(ut);
+        UCell* slot = pushWithinLimit(ut, UT_NONE);
+        pos = evalExpr<Code>(ut, cr, pos, end, slot);
+        if (!pos)
+            return 0;
+        *it = pos;
+    }
+    return 1;
+}
+
 // A native whose program only evaluates n arguments, called without
 // options: the evaluated arguments of its program, without the program.
 template <bool Code>
@@ -706,23 +727,7 @@ ZEPHEL_INLINE const UCell* runPlainNative(UThread* ut, const CodeRef* cr,
                                           UCell* res)
 {
     int32_t used = ut->stack.used;
-    int ok = 1;
-    for (; n; --n) {
-        if (it >= end) {
-            ok = ur_error(ut, UR_ERR_SCRIPT, "End of block");
-            break;
-        }
-        if (ut->stack.used > ZEPHEL_STACK_LIMIT) {
-            ok = zephel_stackOverflow(ut);
-            break;
-        }
-        UCell* slot = pushWithinLimit(ut, UT_NONE);
-        it = evalExpr<Code>(ut, cr, it, end, slot);
-        if (!it) {
-            ok = 0;
-            break;
-        }
-    }
+    int ok = plainArguments<Code>(ut, cr, n, &it, end);
     if (ok)
         ok = fn.func(ut, ut->stack.ptr.cell + used, res);
     return endNative(ut, fn, ok, used) ? it : nullptr;
@@ -806,6 +811,12 @@ ZEPHEL_INLINE const UCell* runFunc(UThread* ut, const CodeRef* cr,
     }
 
     int32_t used = ut->stack.used;
+    int plain = (ur_flags(&fn) & ZEPHEL_FLAG_PLAIN_MASK) >> ZEPHEL_FLAG_PLAIN_SHIFT;
+    if (plain && !options) {
+        // Only evaluated arguments: they are read without the program.
+        int ok = plainArguments<Code>(ut, cr, plain - 1, &it, end);
+        return funcBody(ut, fn, ok, used, used, res) ? it : nullptr;
+    }
     // The program binary is cell 0 of the function block.
     const UDataBuffer* blk = ur_bufferEnv(ut, fn.series.buf);
     CallState cs;

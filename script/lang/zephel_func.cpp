@@ -384,6 +384,21 @@ static void finishProgram(ArgCompiler& ac)
     std::memcpy(h + 2, &optCount, 2);
 }
 
+// The plain-arguments flag bits of the program at prog: 1 + n when its
+// main ops only evaluate n arguments (n up to 6), else 0.
+static int plainFlags(const uint8_t* prog)
+{
+    uint16_t mainOff;
+    std::memcpy(&mainOff, prog, 2);
+    const uint8_t* pc = prog + mainOff;
+    int n = 0;
+    while (pc[n] == OP_EVAL)
+        ++n;
+    if (pc[n] < OP_END || n + 1 > (ZEPHEL_FLAG_PLAIN_MASK >> ZEPHEL_FLAG_PLAIN_SHIFT))
+        return 0;
+    return (n + 1) << ZEPHEL_FLAG_PLAIN_SHIFT;
+}
+
 int zephel_compileArgProgram(UThread* ut, const UCell* specC, UDataBuffer* bin,
                              UIndex funcBlkN, int* flagsOut)
 {
@@ -427,7 +442,7 @@ int zephel_compileArgProgram(UThread* ut, const UCell* specC, UDataBuffer* bin,
     if (msg)
         return ur_error(ut, UR_ERR_SCRIPT, "%s", msg);
     if (flagsOut)
-        *flagsOut = ac.flags;
+        *flagsOut = ac.flags | plainFlags(ac.out()->ptr.b + ac.progStart);
     return 1;
 }
 
@@ -482,8 +497,7 @@ CFUNC(cfunc_func)
     res->series.buf = blkN;
     res->series.it = 2;
     res->series.end = -1;
-    if (flags & ZEPHEL_FLAG_NO_TRACE)
-        ur_setFlags(res, ZEPHEL_FLAG_NO_TRACE);
+    ur_setFlags(res, flags & (ZEPHEL_FLAG_NO_TRACE | ZEPHEL_FLAG_PLAIN_MASK));
     return 1;
 }
 
