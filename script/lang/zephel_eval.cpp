@@ -797,6 +797,23 @@ ZEPHEL_INLINE int funcBody(UThread* ut, const UCell& fn, int ok, int32_t used,
     return ok;
 }
 
+// A func! called through its program, with the options of a path (or
+// null); out of line, so that the frame of a plain call stays small.
+template <bool Code>
+__attribute__((noinline))
+const UCell* runFuncProgram(UThread* ut, const CodeRef* cr, const UCell& fn,
+                            UBlockIt* options, const UCell* it,
+                            const UCell* end, UCell* res)
+{
+    int32_t used = ut->stack.used;
+    // The program binary is cell 0 of the function block.
+    const UDataBuffer* blk = ur_bufferEnv(ut, fn.series.buf);
+    CallState cs;
+    int ok = readArguments<false, Code>(cs, ut, cr, ur_bufferSeries(ut, blk->ptr.cell)->ptr.b,
+                                        options, it, end);
+    return funcBody(ut, fn, ok, used, cs.argBase, res) ? cs.it : nullptr;
+}
+
 // A func! called with the options of a path (or null).
 template <bool Code>
 ZEPHEL_INLINE const UCell* runFunc(UThread* ut, const CodeRef* cr,
@@ -810,19 +827,13 @@ ZEPHEL_INLINE const UCell* runFunc(UThread* ut, const CodeRef* cr,
                         ur_flags(&fn) & ZEPHEL_FLAG_NO_TRACE) ? it : nullptr;
     }
 
-    int32_t used = ut->stack.used;
     int plain = (ur_flags(&fn) & ZEPHEL_FLAG_PLAIN_MASK) >> ZEPHEL_FLAG_PLAIN_SHIFT;
-    if (plain && !options) {
-        // Only evaluated arguments: they are read without the program.
-        int ok = plainArguments<Code>(ut, cr, plain - 1, &it, end);
-        return funcBody(ut, fn, ok, used, used, res) ? it : nullptr;
-    }
-    // The program binary is cell 0 of the function block.
-    const UDataBuffer* blk = ur_bufferEnv(ut, fn.series.buf);
-    CallState cs;
-    int ok = readArguments<false, Code>(cs, ut, cr, ur_bufferSeries(ut, blk->ptr.cell)->ptr.b,
-                                        options, it, end);
-    return funcBody(ut, fn, ok, used, cs.argBase, res) ? cs.it : nullptr;
+    if (!plain || options)
+        return runFuncProgram<Code>(ut, cr, fn, options, it, end, res);
+    // Only evaluated arguments: they are read without the program.
+    int32_t used = ut->stack.used;
+    int ok = plainArguments<Code>(ut, cr, plain - 1, &it, end);
+    return funcBody(ut, fn, ok, used, used, res) ? it : nullptr;
 }
 
 } // namespace
