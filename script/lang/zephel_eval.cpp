@@ -821,19 +821,20 @@ ZEPHEL_INLINE const UCell* runFunc(UThread* ut, const CodeRef* cr,
                                    const UCell* it, const UCell* end,
                                    UCell* res)
 {
+    // Only evaluated arguments (does has none of these flags): they are
+    // read without the program.
+    int plain = (ur_flags(&fn) & ZEPHEL_FLAG_PLAIN_MASK) >> ZEPHEL_FLAG_PLAIN_SHIFT;
+    if (plain && !options) {
+        int32_t used = ut->stack.used;
+        int ok = plainArguments<Code>(ut, cr, plain - 1, &it, end);
+        return funcBody(ut, fn, ok, used, used, res) ? it : nullptr;
+    }
     if (fn.series.it == 0) {
         // does: no program and no frame.
         return evalBody(ut, fn.series.buf, 0, res,
                         ur_flags(&fn) & ZEPHEL_FLAG_NO_TRACE) ? it : nullptr;
     }
-
-    int plain = (ur_flags(&fn) & ZEPHEL_FLAG_PLAIN_MASK) >> ZEPHEL_FLAG_PLAIN_SHIFT;
-    if (!plain || options)
-        return runFuncProgram<Code>(ut, cr, fn, options, it, end, res);
-    // Only evaluated arguments: they are read without the program.
-    int32_t used = ut->stack.used;
-    int ok = plainArguments<Code>(ut, cr, plain - 1, &it, end);
-    return funcBody(ut, fn, ok, used, used, res) ? it : nullptr;
+    return runFuncProgram<Code>(ut, cr, fn, options, it, end, res);
 }
 
 } // namespace
