@@ -202,7 +202,8 @@ int zephel_defineCFunc(UThread* ut, UIndex ctxN, const UNativeFunc* funcs,
             f->argProgOffset = (uint16_t) offset;
             f->argProgBin = binN;
             f->func = *funcs++;
-            ur_setFlags(val, flags & (ZEPHEL_FLAG_NO_TRACE | ZEPHEL_FLAG_PLAIN_MASK));
+            ur_setFlags(val, flags & (ZEPHEL_FLAG_NO_TRACE | ZEPHEL_FLAG_PLAIN_MASK |
+                                      ZEPHEL_FLAG_PLAIN_OPT_MASK));
         }
         line = next;
     }

@@ -676,25 +676,15 @@ ZEPHEL_INLINE int endNative(UThread* ut, const UCellFunc& fn, int ok, int32_t us
     return ok;
 }
 
-// A native called with the options of a path (or null) after the words of
-// its program have been read from it.
-template <bool Code>
-ZEPHEL_INLINE const UCell* runNative(UThread* ut, const CodeRef* cr,
-                                     const UCellFunc& fn, UBlockIt* options,
-                                     const UCell* it, const UCell* end,
-                                     UCell* res)
+// An options cell with no option given, as the options op pushes it; 1,
+// or 0 after throwing.
+ZEPHEL_INLINE int pushNoOptions(UThread* ut)
 {
-    int32_t used = ut->stack.used;
-    CallState cs;
-    int ok = readArguments<true, Code>(
-        cs, ut, cr, ur_bufferEnv(ut, fn.argProgBin)->ptr.b + fn.argProgOffset,
-        options, it, end);
-    if (ok) {
-        ok = fn.func(ut, ut->stack.ptr.cell + cs.argBase, res);
-        if (ok && cs.rawPos)
-            cs.it = zephel_rawPos(ut->stack.ptr.cell + cs.rawIndex)->pos;
-    }
-    return endNative(ut, fn, ok, used) ? cs.it : nullptr;
+    if (ut->stack.used > ZEPHEL_STACK_LIMIT)
+        return zephel_stackOverflow(ut);
+    UCell* opts = pushWithinLimit(ut, UT_UNSET);
+    std::memset(opts->bytes + 2, 0, 14);
+    return 1;
 }
 
 // Pushes and evaluates n arguments from *it on, with the checks of the
@@ -716,6 +706,48 @@ ZEPHEL_INLINE int plainArguments(UThread* ut, const CodeRef* cr, int n,
         *it = pos;
     }
     return 1;
+}
+
+// A native whose program only pushes the options cell and evaluates n
+// arguments, called without options: the cell with no option given, then
+// the arguments, without the program.
+template <bool Code>
+ZEPHEL_INLINE const UCell* runPlainNativeOptions(UThread* ut, const CodeRef* cr,
+                                                 const UCellFunc& fn, int n,
+                                                 const UCell* it, const UCell* end,
+                                                 UCell* res)
+{
+    int32_t used = ut->stack.used;
+    int ok = pushNoOptions(ut);
+    if (ok)
+        ok = plainArguments<Code>(ut, cr, n, &it, end);
+    if (ok)
+        ok = fn.func(ut, ut->stack.ptr.cell + used + 1, res);
+    return endNative(ut, fn, ok, used) ? it : nullptr;
+}
+
+// A native called with the options of a path (or null) after the words of
+// its program have been read from it.
+template <bool Code>
+ZEPHEL_INLINE const UCell* runNative(UThread* ut, const CodeRef* cr,
+                                     const UCellFunc& fn, UBlockIt* options,
+                                     const UCell* it, const UCell* end,
+                                     UCell* res)
+{
+    int plainOpt = (fn.flags & ZEPHEL_FLAG_PLAIN_OPT_MASK) >> ZEPHEL_FLAG_PLAIN_OPT_SHIFT;
+    if (plainOpt && !options)
+        return runPlainNativeOptions<Code>(ut, cr, fn, plainOpt - 1, it, end, res);
+    int32_t used = ut->stack.used;
+    CallState cs;
+    int ok = readArguments<true, Code>(
+        cs, ut, cr, ur_bufferEnv(ut, fn.argProgBin)->ptr.b + fn.argProgOffset,
+        options, it, end);
+    if (ok) {
+        ok = fn.func(ut, ut->stack.ptr.cell + cs.argBase, res);
+        if (ok && cs.rawPos)
+            cs.it = zephel_rawPos(ut->stack.ptr.cell + cs.rawIndex)->pos;
+    }
+    return endNative(ut, fn, ok, used) ? cs.it : nullptr;
 }
 
 // A native whose program only evaluates n arguments, called without

@@ -385,18 +385,26 @@ static void finishProgram(ArgCompiler& ac)
 }
 
 // The plain-arguments flag bits of the program at prog: 1 + n when its
-// main ops only evaluate n arguments (n up to 6), else 0.
+// main ops only evaluate n arguments, after pushing the options cell or
+// not; 0 when they do more or the count does not fit.
 static int plainFlags(const uint8_t* prog)
 {
     uint16_t mainOff;
     std::memcpy(&mainOff, prog, 2);
     const uint8_t* pc = prog + mainOff;
+    bool opts = *pc == OP_OPTIONS;
+    if (opts)
+        ++pc;
     int n = 0;
     while (pc[n] == OP_EVAL)
         ++n;
-    if (pc[n] < OP_END || n + 1 > (ZEPHEL_FLAG_PLAIN_MASK >> ZEPHEL_FLAG_PLAIN_SHIFT))
+    if (pc[n] < OP_END)
         return 0;
-    return (n + 1) << ZEPHEL_FLAG_PLAIN_SHIFT;
+    int mask = opts ? ZEPHEL_FLAG_PLAIN_OPT_MASK : ZEPHEL_FLAG_PLAIN_MASK;
+    int shift = opts ? ZEPHEL_FLAG_PLAIN_OPT_SHIFT : ZEPHEL_FLAG_PLAIN_SHIFT;
+    if (n + 1 > (mask >> shift))
+        return 0;
+    return (n + 1) << shift;
 }
 
 int zephel_compileArgProgram(UThread* ut, const UCell* specC, UDataBuffer* bin,
