@@ -727,16 +727,14 @@ ZEPHEL_INLINE const UCell* runPlainNativeOptions(UThread* ut, const CodeRef* cr,
 }
 
 // A native called with the options of a path (or null) after the words of
-// its program have been read from it.
+// its program have been read from it; out of line, so that the frame of a
+// call without the program stays small.
 template <bool Code>
-ZEPHEL_INLINE const UCell* runNative(UThread* ut, const CodeRef* cr,
-                                     const UCellFunc& fn, UBlockIt* options,
-                                     const UCell* it, const UCell* end,
-                                     UCell* res)
+__attribute__((noinline))
+const UCell* runNative(UThread* ut, const CodeRef* cr, const UCellFunc& fn,
+                       UBlockIt* options, const UCell* it, const UCell* end,
+                       UCell* res)
 {
-    int plainOpt = (fn.flags & ZEPHEL_FLAG_PLAIN_OPT_MASK) >> ZEPHEL_FLAG_PLAIN_OPT_SHIFT;
-    if (plainOpt && !options)
-        return runPlainNativeOptions<Code>(ut, cr, fn, plainOpt - 1, it, end, res);
     int32_t used = ut->stack.used;
     CallState cs;
     int ok = readArguments<true, Code>(
@@ -779,6 +777,9 @@ static const UCell* callNative(UThread* ut, const CodeRef* cr, const UCell* funC
     int plain = (fn.flags & ZEPHEL_FLAG_PLAIN_MASK) >> ZEPHEL_FLAG_PLAIN_SHIFT;
     if (plain && !options)
         return runPlainNative<Code>(ut, cr, fn, plain - 1, it, end, res);
+    int plainOpt = (fn.flags & ZEPHEL_FLAG_PLAIN_OPT_MASK) >> ZEPHEL_FLAG_PLAIN_OPT_SHIFT;
+    if (plainOpt && !options)
+        return runPlainNativeOptions<Code>(ut, cr, fn, plainOpt - 1, it, end, res);
     return runNative<Code>(ut, cr, fn, options, it, end, res);
 }
 
