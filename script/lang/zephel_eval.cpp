@@ -708,24 +708,6 @@ ZEPHEL_INLINE int plainArguments(UThread* ut, const CodeRef* cr, int n,
     return 1;
 }
 
-// A native whose program only pushes the options cell and evaluates n
-// arguments, called without options: the cell with no option given, then
-// the arguments, without the program.
-template <bool Code>
-ZEPHEL_INLINE const UCell* runPlainNativeOptions(UThread* ut, const CodeRef* cr,
-                                                 const UCellFunc& fn, int n,
-                                                 const UCell* it, const UCell* end,
-                                                 UCell* res)
-{
-    int32_t used = ut->stack.used;
-    int ok = pushNoOptions(ut);
-    if (ok)
-        ok = plainArguments<Code>(ut, cr, n, &it, end);
-    if (ok)
-        ok = fn.func(ut, ut->stack.ptr.cell + used + 1, res);
-    return endNative(ut, fn, ok, used) ? it : nullptr;
-}
-
 // A native called with the options of a path (or null) after the words of
 // its program have been read from it; out of line, so that the frame of a
 // call without the program stays small.
@@ -748,18 +730,21 @@ const UCell* runNative(UThread* ut, const CodeRef* cr, const UCellFunc& fn,
     return endNative(ut, fn, ok, used) ? cs.it : nullptr;
 }
 
-// A native whose program only evaluates n arguments, called without
-// options: the evaluated arguments of its program, without the program.
-template <bool Code>
+// A native whose program only evaluates n arguments (Options: after
+// pushing the options cell), called without options: the arguments of its
+// program, without the program.
+template <bool Code, bool Options>
 ZEPHEL_INLINE const UCell* runPlainNative(UThread* ut, const CodeRef* cr,
                                           const UCellFunc& fn, int n,
                                           const UCell* it, const UCell* end,
                                           UCell* res)
 {
     int32_t used = ut->stack.used;
-    int ok = plainArguments<Code>(ut, cr, n, &it, end);
+    int ok = Options ? pushNoOptions(ut) : 1;
     if (ok)
-        ok = fn.func(ut, ut->stack.ptr.cell + used, res);
+        ok = plainArguments<Code>(ut, cr, n, &it, end);
+    if (ok)
+        ok = fn.func(ut, ut->stack.ptr.cell + used + (Options ? 1 : 0), res);
     return endNative(ut, fn, ok, used) ? it : nullptr;
 }
 
@@ -776,10 +761,10 @@ static const UCell* callNative(UThread* ut, const CodeRef* cr, const UCell* funC
         return zephel_stackOverflow(ut), nullptr;
     int plain = (fn.flags & ZEPHEL_FLAG_PLAIN_MASK) >> ZEPHEL_FLAG_PLAIN_SHIFT;
     if (plain && !options)
-        return runPlainNative<Code>(ut, cr, fn, plain - 1, it, end, res);
+        return runPlainNative<Code, false>(ut, cr, fn, plain - 1, it, end, res);
     int plainOpt = (fn.flags & ZEPHEL_FLAG_PLAIN_OPT_MASK) >> ZEPHEL_FLAG_PLAIN_OPT_SHIFT;
     if (plainOpt && !options)
-        return runPlainNativeOptions<Code>(ut, cr, fn, plainOpt - 1, it, end, res);
+        return runPlainNative<Code, true>(ut, cr, fn, plainOpt - 1, it, end, res);
     return runNative<Code>(ut, cr, fn, options, it, end, res);
 }
 
