@@ -480,6 +480,7 @@ struct UThread {
     UWordCellHook wordCell;
     UWordCellHook wordCellM;
     UDataBuffer gcWork;         // collector work list of buffer ids
+    int64_t     gcCells;        // cells the last collection marked
 };
 
 UCell* ur_pushSlot(UThread*);
