@@ -50,6 +50,113 @@ void ur_memFree(void* p)
     std::free(p);
 }
 
+//----------------------------------------------------------------------------
+// The small-block cache
+//
+// Script buffers are made and collected by the thousand, mostly small; the
+// cache hands a collected block of a class to the next allocation of that
+// class without the allocator's own bookkeeping.  Cached blocks are plain
+// allocations, so any of them may still be reallocated or freed as usual.
+
+#define SMALL_UNIT      UR_MEM_SMALL_UNIT
+#define SMALL_CLASSES   (UR_MEM_SMALL_MAX / UR_MEM_SMALL_UNIT)
+#define SMALL_KEEP      (256 * 1024)    // bytes kept per class at most
+
+namespace {
+struct SmallCache {
+    void*    head[SMALL_CLASSES];   // each block's first word: the next
+    uint32_t count[SMALL_CLASSES];
+    int      state;                 // 0 unused, 1 kept, 2 thread ending
+};
+
+// Frees what the thread's cache holds when the thread ends.
+struct SmallCacheRelease {
+    ~SmallCacheRelease();
+};
+}
+
+static __thread SmallCache smallCache;
+
+#if defined(__SANITIZE_ADDRESS__)
+#define SMALL_POISON 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SMALL_POISON 1
+#endif
+#endif
+
+#ifdef SMALL_POISON
+#include <sanitizer/asan_interface.h>
+// A cached block stays poisoned, so that a use after free is still caught.
+#define SMALL_HIDE(p, n)    ASAN_POISON_MEMORY_REGION(p, n)
+#define SMALL_SHOW(p, n)    ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define SMALL_HIDE(p, n)    ((void) 0)
+#define SMALL_SHOW(p, n)    ((void) 0)
+#endif
+
+SmallCacheRelease::~SmallCacheRelease()
+{
+    SmallCache& c = smallCache;
+    c.state = 2;
+    for (int k = 0; k < SMALL_CLASSES; ++k) {
+        void* p = c.head[k];
+        while (p) {
+            SMALL_SHOW(p, (size_t) (k + 1) * SMALL_UNIT);
+            void* next = *(void**) p;
+            std::free(p);
+            p = next;
+        }
+        c.head[k] = nullptr;
+        c.count[k] = 0;
+    }
+}
+
+void* ur_memAllocSmall(size_t n)
+{
+    if (n <= (size_t) SMALL_CLASSES * SMALL_UNIT) {
+        SmallCache& c = smallCache;
+        int k = n ? (int) ((n + SMALL_UNIT - 1) / SMALL_UNIT) - 1 : 0;
+        void* p = c.head[k];
+        if (p) {
+            if (injectFailure()) {
+                allocFailed = true;
+                return nullptr;
+            }
+            SMALL_SHOW(p, (size_t) (k + 1) * SMALL_UNIT);
+            c.head[k] = *(void**) p;
+            --c.count[k];
+            return p;
+        }
+    }
+    return ur_memAlloc(n);
+}
+
+void ur_memFreeSmall(void* p, size_t n)
+{
+    if (!p)
+        return;
+    // A block goes to the largest class it holds.
+    SmallCache& c = smallCache;
+    if (n < SMALL_UNIT || n > (size_t) SMALL_CLASSES * SMALL_UNIT ||
+        c.state == 2 || c.count[n / SMALL_UNIT - 1] * n >= SMALL_KEEP) {
+        std::free(p);
+        return;
+    }
+    if (c.state == 0) {
+        // The first block kept by this thread: its cache is freed when
+        // the thread ends.
+        static thread_local SmallCacheRelease release;
+        (void) release;
+        c.state = 1;
+    }
+    int k = (int) (n / SMALL_UNIT) - 1;
+    *(void**) p = c.head[k];
+    c.head[k] = p;
+    ++c.count[k];
+    SMALL_HIDE(p, (size_t) (k + 1) * SMALL_UNIT);
+}
+
 void ur_memFailAfter(long n)
 {
     failCountdown.store(n, std::memory_order_relaxed);
