@@ -23,10 +23,34 @@ static inline const void* element(const SortIndexRecord* r, uint32_t e)
     return r->data + (size_t) e * r->elemSize;
 }
 
+namespace {
+// The record's own comparison.
+struct RecordOrder {
+    const SortIndexRecord* r;
+    int operator()(const void* a, const void* b) const
+    {
+        return r->compare(r->user, a, b);
+    }
+};
+
+// The order of int! cells, as their datatype's comparison gives it,
+// without the call.
+struct IntCellOrder {
+    int operator()(const void* a, const void* b) const
+    {
+        int64_t x = ur_int((const UCell*) a);
+        int64_t y = ur_int((const UCell*) b);
+        return (x > y) - (x < y);
+    }
+};
+}
+
 // The comparison of the elements of entries x and y.
-static inline int compareEntries(const SortIndexRecord* r, uint32_t x, uint32_t y)
+template <class Order>
+static inline int compareEntries(const SortIndexRecord* r, const Order& order,
+                                 uint32_t x, uint32_t y)
 {
-    return r->compare(r->user, element(r, r->index[x]), element(r, r->index[y]));
+    return order(element(r, r->index[x]), element(r, r->index[y]));
 }
 
 static inline void swapEntries(SortIndexRecord* r, uint32_t x, uint32_t y)
@@ -39,45 +63,48 @@ static inline void swapEntries(SortIndexRecord* r, uint32_t x, uint32_t y)
 // Partitions entries lo to hi around the median of three, which ends at
 // hi; returns the entry i that splits the range into lo..i-1 and i+1..hi.
 // i and j never leave lo..hi-1, whatever the comparison answers.
-static uint32_t partition(SortIndexRecord* r, uint32_t lo, uint32_t hi)
+template <class Order>
+static uint32_t partition(SortIndexRecord* r, const Order& order, uint32_t lo,
+                          uint32_t hi)
 {
     uint32_t mid = lo + (hi - lo) / 2;
-    if (compareEntries(r, lo, mid) > 0)
+    if (compareEntries(r, order, lo, mid) > 0)
         swapEntries(r, lo, mid);
-    if (compareEntries(r, lo, hi) > 0)
+    if (compareEntries(r, order, lo, hi) > 0)
         swapEntries(r, lo, hi);
-    if (compareEntries(r, mid, hi) > 0)
+    if (compareEntries(r, order, mid, hi) > 0)
         swapEntries(r, mid, hi);
     swapEntries(r, mid, hi);
 
     uint32_t i = lo;
     uint32_t j = hi - 1;
     while (i < j) {
-        if (compareEntries(r, i, hi) < 0) {
+        if (compareEntries(r, order, i, hi) < 0) {
             ++i;
             continue;
         }
-        while (j > i && compareEntries(r, j, hi) > 0)
+        while (j > i && compareEntries(r, order, j, hi) > 0)
             --j;
         if (j == i)
             break;
         swapEntries(r, i, j);
         ++i;
     }
-    if (compareEntries(r, i, hi) > 0)
+    if (compareEntries(r, order, i, hi) > 0)
         swapEntries(r, i, hi);
     return i;
 }
 
 // Each entry moves left past every entry it does not compare above.
-static void insertionSort(SortIndexRecord* r, uint32_t lo, uint32_t hi)
+template <class Order>
+static void insertionSort(SortIndexRecord* r, const Order& order, uint32_t lo,
+                          uint32_t hi)
 {
     for (uint32_t k = lo + 1; k <= hi; ++k) {
         uint32_t x = r->index[k];
         const void* ex = element(r, x);
         uint32_t m = k;
-        while (m > lo &&
-               r->compare(r->user, ex, element(r, r->index[m - 1])) <= 0) {
+        while (m > lo && order(ex, element(r, r->index[m - 1])) <= 0) {
             r->index[m] = r->index[m - 1];
             --m;
         }
@@ -89,36 +116,52 @@ static void insertionSort(SortIndexRecord* r, uint32_t lo, uint32_t hi)
 // partitioning costs more than it saves.
 static const uint32_t insertionLimit = 11;
 
-void qsortIndex(SortIndexRecord* r, uint32_t lo, uint32_t hi)
+template <class Order>
+static void sortRange(SortIndexRecord* r, const Order& order, uint32_t lo,
+                      uint32_t hi)
 {
     while (lo < hi && hi - lo + 1 >= insertionLimit) {
-        uint32_t i = partition(r, lo, hi);
+        uint32_t i = partition(r, order, lo, hi);
         // The smaller part is sorted by recursion and the larger by the
         // loop, so the depth stays logarithmic.  The parts are disjoint,
         // so the order of the two makes no difference to the result.
         if (i - lo < hi - i) {
             if (i > lo)
-                qsortIndex(r, lo, i - 1);
+                sortRange(r, order, lo, i - 1);
             lo = i + 1;
         } else {
-            qsortIndex(r, i + 1, hi);
+            sortRange(r, order, i + 1, hi);
             if (i == lo)
                 return;
             hi = i - 1;
         }
     }
     if (lo < hi)
-        insertionSort(r, lo, hi);
+        insertionSort(r, order, lo, hi);
 }
 
-uint32_t quickSortIndex(SortIndexRecord* r, uint32_t first, uint32_t last,
-                        uint32_t step)
+void qsortIndex(SortIndexRecord* r, uint32_t lo, uint32_t hi)
+{
+    sortRange(r, RecordOrder{r}, lo, hi);
+}
+
+// Fills the index array with first, first + step, ... below last; returns
+// their number.
+static uint32_t fillIndex(SortIndexRecord* r, uint32_t first, uint32_t last,
+                          uint32_t step)
 {
     if (step == 0 || last <= first)
         return 0;
     uint32_t n = (last - first) / step;
     for (uint32_t k = 0; k < n; ++k)
         r->index[k] = first + k * step;
+    return n;
+}
+
+uint32_t quickSortIndex(SortIndexRecord* r, uint32_t first, uint32_t last,
+                        uint32_t step)
+{
+    uint32_t n = fillIndex(r, first, last, step);
     if (n > 1)
         qsortIndex(r, 0, n - 1);
     return n;
@@ -255,7 +298,18 @@ CFUNC(cfunc_sort)
     rec.data = (const uint8_t*) bi.it;
     rec.elemSize = sizeof(UCell);
     rec.user = &sc;
-    quickSortIndex(&rec, 0, cells, (uint32_t) g);
+    // Groups led by int! values alone are ordered by their numbers in
+    // place of the comparison's call.
+    bool ints = !(opt & 4);
+    for (uint32_t k = 0; ints && k < cells; k += (uint32_t) g)
+        ints = ur_is(bi.it + k, UT_INT);
+    uint32_t entries = fillIndex(&rec, 0, cells, (uint32_t) g);
+    if (entries > 1) {
+        if (ints)
+            sortRange(&rec, IntCellOrder{}, 0, entries - 1);
+        else
+            qsortIndex(&rec, 0, entries - 1);
+    }
 
     UCell* dest = out->ptr.cell;
     size_t groupBytes = (size_t) g * sizeof(UCell);
