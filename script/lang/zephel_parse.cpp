@@ -525,6 +525,21 @@ private:
         return ps_.wide ? buf->ptr.u16[pos] : buf->ptr.b[pos];
     }
 
+    // Moves pos past the elements, at most max of them, that match; the
+    // count moved.
+    template<typename Elem, typename Match>
+    int64_t runOf(const Elem* data, int64_t max, UIndex& pos, Match match)
+    {
+        UIndex p = pos;
+        UIndex end = ps_.end;
+        if (max < (int64_t) end - p)
+            end = (UIndex) (p + max);
+        while (p < end && match((int) data[p]))
+            ++p;
+        int64_t count = p - pos;
+        pos = p;
+        return count;
+    }
     static bool inBitset(const UDataBuffer* bits, int c)
     {
         return c >= 0 && (c >> 3) < bits->used &&
@@ -716,14 +731,31 @@ private:
         if (t != UT_CHAR && t != UT_STRING && t != UT_BINARY && t != UT_BITSET)
             return err(ur_error(ut, UR_ERR_SCRIPT, "Invalid parse rule"));
         int64_t count = 0;
+        if (t == UT_CHAR || t == UT_BITSET) {
+            // No code runs while the run is matched, so neither the input
+            // nor the bitset can move.
+            const UDataBuffer* buf = input();
+            if (t == UT_CHAR) {
+                auto ch = ur_char(rule);
+                if (ps_.wide)
+                    count = runOf(buf->ptr.u16, max, pos,
+                                  [ch](int c) { return c == ch; });
+                else
+                    count = runOf(buf->ptr.b, max, pos,
+                                  [ch](int c) { return c == ch; });
+            } else {
+                const UDataBuffer* bits = ur_bufferSeries(ut, rule);
+                if (ps_.wide)
+                    count = runOf(buf->ptr.u16, max, pos,
+                                  [bits](int c) { return inBitset(bits, c); });
+                else
+                    count = runOf(buf->ptr.b, max, pos,
+                                  [bits](int c) { return inBitset(bits, c); });
+            }
+            return count >= min;
+        }
         while (count < max && pos < ps_.end) {
-            UIndex next;
-            if (t == UT_CHAR)
-                next = (elemAt(pos) == ur_char(rule)) ? pos + 1 : -1;
-            else if (t == UT_BITSET)
-                next = inBitset(ur_bufferSeries(ut, rule), elemAt(pos)) ? pos + 1 : -1;
-            else
-                next = matchText(rule, pos);
+            UIndex next = matchText(rule, pos);
             if (next < 0)
                 break;
             pos = next;
