@@ -114,47 +114,52 @@ SmallCacheRelease::~SmallCacheRelease()
 
 void* ur_memAllocSmall(size_t n)
 {
-    if (n <= (size_t) SMALL_CLASSES * SMALL_UNIT) {
-        SmallCache& c = smallCache;
-        int k = n ? (int) ((n + SMALL_UNIT - 1) / SMALL_UNIT) - 1 : 0;
-        void* p = c.head[k];
-        if (p) {
-            if (injectFailure()) {
-                allocFailed = true;
-                return nullptr;
-            }
-            SMALL_SHOW(p, (size_t) (k + 1) * SMALL_UNIT);
-            c.head[k] = *(void**) p;
-            --c.count[k];
-            return p;
+    SmallCache& c = smallCache;
+    size_t k = (n + SMALL_UNIT - 1) / SMALL_UNIT - 1;     // huge for n = 0
+    void* p;
+    if (k < SMALL_CLASSES && (p = c.head[k]) != nullptr) {
+        if (injectFailure()) {
+            allocFailed = true;
+            return nullptr;
         }
+        SMALL_SHOW(p, (k + 1) * SMALL_UNIT);
+        c.head[k] = *(void**) p;
+        --c.count[k];
+        return p;
     }
     return ur_memAlloc(n);
 }
 
-void ur_memFreeSmall(void* p, size_t n)
+// A block that the cache does not take as it is.
+static __attribute__((noinline)) void freeSmallSlow(void* p, size_t n)
 {
-    if (!p)
-        return;
-    // A block goes to the largest class it holds.
     SmallCache& c = smallCache;
-    if (n < SMALL_UNIT || n > (size_t) SMALL_CLASSES * SMALL_UNIT ||
-        c.state == 2 || c.count[n / SMALL_UNIT - 1] * n >= SMALL_KEEP) {
+    size_t k = n / SMALL_UNIT - 1;
+    if (!p || k >= SMALL_CLASSES || c.state == 2 || c.count[k] * n >= SMALL_KEEP) {
         std::free(p);
         return;
     }
-    if (c.state == 0) {
-        // The first block kept by this thread: its cache is freed when
-        // the thread ends.
-        static thread_local SmallCacheRelease release;
-        (void) release;
-        c.state = 1;
+    // The first block kept by this thread: its cache is freed when the
+    // thread ends.
+    static thread_local SmallCacheRelease release;
+    (void) release;
+    c.state = 1;
+    ur_memFreeSmall(p, n);
+}
+
+void ur_memFreeSmall(void* p, size_t n)
+{
+    // A block goes to the largest class it holds.
+    SmallCache& c = smallCache;
+    size_t k = n / SMALL_UNIT - 1;                      // huge for n < 16
+    if (p && k < SMALL_CLASSES && c.state == 1 && c.count[k] * n < SMALL_KEEP) {
+        *(void**) p = c.head[k];
+        c.head[k] = p;
+        ++c.count[k];
+        SMALL_HIDE(p, (k + 1) * SMALL_UNIT);
+        return;
     }
-    int k = (int) (n / SMALL_UNIT) - 1;
-    *(void**) p = c.head[k];
-    c.head[k] = p;
-    ++c.count[k];
-    SMALL_HIDE(p, (size_t) (k + 1) * SMALL_UNIT);
+    freeSmallSlow(p, n);
 }
 
 void ur_memFailAfter(long n)

@@ -30,7 +30,9 @@ static void takeFree(UThread* ut, int n, UIndex* ids)
     ut->freeCount -= n;
 }
 
-UDataBuffer* ur_genBuffers(UThread* ut, int n, UIndex* ids)
+// Reserving records when the free list does not simply hand them out.
+static __attribute__((noinline)) UDataBuffer* genCollected(UThread* ut, int n,
+                                                           UIndex* ids)
 {
 #ifndef UR_GC_STRESS
     if (ut->freeCount >= n) {
@@ -100,6 +102,22 @@ UDataBuffer* ur_genBuffers(UThread* ut, int n, UIndex* ids)
     ut->freeBufId = next;
     ut->freeCount += grow - n;
     return rec + ids[0];
+}
+
+UDataBuffer* ur_genBuffers(UThread* ut, int n, UIndex* ids)
+{
+#ifndef UR_GC_STRESS
+    // One record off the free list: most reservations.
+    if (n == 1 && ut->freeCount > 0) {
+        UIndex id = ut->freeBufId;
+        UDataBuffer* rec = ut->store.ptr.buf + id;
+        ids[0] = id;
+        ut->freeBufId = rec->used;
+        --ut->freeCount;
+        return rec;
+    }
+#endif
+    return genCollected(ut, n, ids);
 }
 
 UDataBuffer* ur_generate(UThread* ut, int n, UIndex* ids, const uint8_t* types)

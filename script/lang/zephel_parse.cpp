@@ -745,12 +745,15 @@ private:
                                   [ch](int c) { return c == ch; });
             } else {
                 const UDataBuffer* bits = ur_bufferSeries(ut, rule);
+                const uint8_t* set = bits->ptr.b;
+                int64_t limit = (int64_t) bits->used * 8;     // chars below it
+                auto member = [set, limit](int c) {
+                    return c < limit && (set[c >> 3] & (1 << (c & 7)));
+                };
                 if (ps_.wide)
-                    count = runOf(buf->ptr.u16, max, pos,
-                                  [bits](int c) { return inBitset(bits, c); });
+                    count = runOf(buf->ptr.u16, max, pos, member);
                 else
-                    count = runOf(buf->ptr.b, max, pos,
-                                  [bits](int c) { return inBitset(bits, c); });
+                    count = runOf(buf->ptr.b, max, pos, member);
             }
             return count >= min;
         }
