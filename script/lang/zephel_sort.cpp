@@ -24,91 +24,113 @@ static inline const void* element(const SortIndexRecord* r, uint32_t e)
 }
 
 namespace {
-// The record's own comparison.
-struct RecordOrder {
-    const SortIndexRecord* r;
-    int operator()(const void* a, const void* b) const
+// The entries of a sort: element numbers ordered by the record's own
+// comparison of their elements.
+struct IndexEntries {
+    SortIndexRecord* r;
+    typedef uint32_t Item;
+
+    int compare(uint32_t x, uint32_t y) const
     {
-        return r->compare(r->user, a, b);
+        return r->compare(r->user, element(r, r->index[x]),
+                          element(r, r->index[y]));
+    }
+    bool above(uint32_t x, uint32_t y) const { return compare(x, y) > 0; }
+    bool below(uint32_t x, uint32_t y) const { return compare(x, y) < 0; }
+    void swap(uint32_t x, uint32_t y) const
+    {
+        uint32_t t = r->index[x];
+        r->index[x] = r->index[y];
+        r->index[y] = t;
+    }
+    Item get(uint32_t k) const { return r->index[k]; }
+    void set(uint32_t k, Item e) const { r->index[k] = e; }
+    bool notAbove(Item e, uint32_t y) const
+    {
+        return r->compare(r->user, element(r, e), element(r, r->index[y])) <= 0;
     }
 };
 
-// The order of int! cells, as their datatype's comparison gives it,
-// without the call.
-struct IntCellOrder {
-    int operator()(const void* a, const void* b) const
+// Element numbers beside the int! values they stand for, ordered by the
+// numbers as the datatype's comparison orders them.
+struct IntKey {
+    int64_t value;
+    uint32_t element;
+};
+
+struct IntEntries {
+    IntKey* keys;
+    typedef IntKey Item;
+
+    bool above(uint32_t x, uint32_t y) const
     {
-        int64_t x = ur_int((const UCell*) a);
-        int64_t y = ur_int((const UCell*) b);
-        return (x > y) - (x < y);
+        return keys[x].value > keys[y].value;
+    }
+    bool below(uint32_t x, uint32_t y) const
+    {
+        return keys[x].value < keys[y].value;
+    }
+    void swap(uint32_t x, uint32_t y) const
+    {
+        IntKey t = keys[x];
+        keys[x] = keys[y];
+        keys[y] = t;
+    }
+    Item get(uint32_t k) const { return keys[k]; }
+    void set(uint32_t k, const Item& e) const { keys[k] = e; }
+    bool notAbove(const Item& e, uint32_t y) const
+    {
+        return e.value <= keys[y].value;
     }
 };
-}
-
-// The comparison of the elements of entries x and y.
-template <class Order>
-static inline int compareEntries(const SortIndexRecord* r, const Order& order,
-                                 uint32_t x, uint32_t y)
-{
-    return order(element(r, r->index[x]), element(r, r->index[y]));
-}
-
-static inline void swapEntries(SortIndexRecord* r, uint32_t x, uint32_t y)
-{
-    uint32_t t = r->index[x];
-    r->index[x] = r->index[y];
-    r->index[y] = t;
 }
 
 // Partitions entries lo to hi around the median of three, which ends at
 // hi; returns the entry i that splits the range into lo..i-1 and i+1..hi.
 // i and j never leave lo..hi-1, whatever the comparison answers.
-template <class Order>
-static uint32_t partition(SortIndexRecord* r, const Order& order, uint32_t lo,
-                          uint32_t hi)
+template <class Entries>
+static uint32_t partition(const Entries& en, uint32_t lo, uint32_t hi)
 {
     uint32_t mid = lo + (hi - lo) / 2;
-    if (compareEntries(r, order, lo, mid) > 0)
-        swapEntries(r, lo, mid);
-    if (compareEntries(r, order, lo, hi) > 0)
-        swapEntries(r, lo, hi);
-    if (compareEntries(r, order, mid, hi) > 0)
-        swapEntries(r, mid, hi);
-    swapEntries(r, mid, hi);
+    if (en.above(lo, mid))
+        en.swap(lo, mid);
+    if (en.above(lo, hi))
+        en.swap(lo, hi);
+    if (en.above(mid, hi))
+        en.swap(mid, hi);
+    en.swap(mid, hi);
 
     uint32_t i = lo;
     uint32_t j = hi - 1;
     while (i < j) {
-        if (compareEntries(r, order, i, hi) < 0) {
+        if (en.below(i, hi)) {
             ++i;
             continue;
         }
-        while (j > i && compareEntries(r, order, j, hi) > 0)
+        while (j > i && en.above(j, hi))
             --j;
         if (j == i)
             break;
-        swapEntries(r, i, j);
+        en.swap(i, j);
         ++i;
     }
-    if (compareEntries(r, order, i, hi) > 0)
-        swapEntries(r, i, hi);
+    if (en.above(i, hi))
+        en.swap(i, hi);
     return i;
 }
 
 // Each entry moves left past every entry it does not compare above.
-template <class Order>
-static void insertionSort(SortIndexRecord* r, const Order& order, uint32_t lo,
-                          uint32_t hi)
+template <class Entries>
+static void insertionSort(const Entries& en, uint32_t lo, uint32_t hi)
 {
     for (uint32_t k = lo + 1; k <= hi; ++k) {
-        uint32_t x = r->index[k];
-        const void* ex = element(r, x);
+        typename Entries::Item x = en.get(k);
         uint32_t m = k;
-        while (m > lo && order(ex, element(r, r->index[m - 1])) <= 0) {
-            r->index[m] = r->index[m - 1];
+        while (m > lo && en.notAbove(x, m - 1)) {
+            en.set(m, en.get(m - 1));
             --m;
         }
-        r->index[m] = x;
+        en.set(m, x);
     }
 }
 
@@ -116,33 +138,32 @@ static void insertionSort(SortIndexRecord* r, const Order& order, uint32_t lo,
 // partitioning costs more than it saves.
 static const uint32_t insertionLimit = 11;
 
-template <class Order>
-static void sortRange(SortIndexRecord* r, const Order& order, uint32_t lo,
-                      uint32_t hi)
+template <class Entries>
+static void sortRange(const Entries& en, uint32_t lo, uint32_t hi)
 {
     while (lo < hi && hi - lo + 1 >= insertionLimit) {
-        uint32_t i = partition(r, order, lo, hi);
+        uint32_t i = partition(en, lo, hi);
         // The smaller part is sorted by recursion and the larger by the
         // loop, so the depth stays logarithmic.  The parts are disjoint,
         // so the order of the two makes no difference to the result.
         if (i - lo < hi - i) {
             if (i > lo)
-                sortRange(r, order, lo, i - 1);
+                sortRange(en, lo, i - 1);
             lo = i + 1;
         } else {
-            sortRange(r, order, i + 1, hi);
+            sortRange(en, i + 1, hi);
             if (i == lo)
                 return;
             hi = i - 1;
         }
     }
     if (lo < hi)
-        insertionSort(r, order, lo, hi);
+        insertionSort(en, lo, hi);
 }
 
 void qsortIndex(SortIndexRecord* r, uint32_t lo, uint32_t hi)
 {
-    sortRange(r, RecordOrder{r}, lo, hi);
+    sortRange(IndexEntries{r}, lo, hi);
 }
 
 // Fills the index array with first, first + step, ... below last; returns
@@ -305,10 +326,26 @@ CFUNC(cfunc_sort)
         ints = ur_is(bi.it + k, UT_INT);
     uint32_t entries = fillIndex(&rec, 0, cells, (uint32_t) g);
     if (entries > 1) {
-        if (ints)
-            sortRange(&rec, IntCellOrder{}, 0, entries - 1);
-        else
+        IntKey* keys = nullptr;
+        if (ints) {
+            // Without the memory the comparison's calls do the same.
+            bool pending = ur_memTakeFailure();
+            keys = (IntKey*) ur_memAlloc((size_t) entries * sizeof(IntKey));
+            ur_memTakeFailure();
+            if (pending)
+                ur_memRaiseFailure();
+        }
+        if (keys) {
+            // Sorted beside their numbers, in the same steps.
+            for (uint32_t k = 0; k < entries; ++k)
+                keys[k] = {ur_int(bi.it + rec.index[k]), rec.index[k]};
+            sortRange(IntEntries{keys}, 0, entries - 1);
+            for (uint32_t k = 0; k < entries; ++k)
+                rec.index[k] = keys[k].element;
+            ur_memFree(keys);
+        } else {
             qsortIndex(&rec, 0, entries - 1);
+        }
     }
 
     UCell* dest = out->ptr.cell;
