@@ -87,8 +87,10 @@ static __thread SmallCache smallCache;
 
 #ifdef SMALL_POISON
 #include <sanitizer/asan_interface.h>
-// A cached block stays poisoned, so that a use after free is still caught.
-#define SMALL_HIDE(p, n)    ASAN_POISON_MEMORY_REGION(p, n)
+// A cached block stays poisoned past its link, so that a use after free is
+// still caught; the link itself stays readable to the leak checker.
+#define SMALL_HIDE(p, n)    ASAN_POISON_MEMORY_REGION((char*) (p) + sizeof(void*), \
+                                                      (n) - sizeof(void*))
 #define SMALL_SHOW(p, n)    ASAN_UNPOISON_MEMORY_REGION(p, n)
 #else
 #define SMALL_HIDE(p, n)    ((void) 0)
