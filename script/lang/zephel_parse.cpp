@@ -551,6 +551,8 @@ private:
     {
         USeriesSlice pat;
         ur_seriesSlice(ut, &pat, rule);
+        if (pat.end - pat.it == 1 && pos < ps_.end)
+            return matchOne(pat.buf, pat.it, pos) ? pos + 1 : -1;
         UDataBuffer patView = *pat.buf;
         textView(&patView);
         pat.buf = &patView;
@@ -561,6 +563,25 @@ private:
         textView(&view);
         USeriesSlice text = {&view, pos, ps_.end};
         return (ur_strMatch(&text, &pat, ps_.matchCase) == len) ? pos + len : -1;
+    }
+
+    // Whether element k of a one-element text rule matches the input at
+    // pos, compared as a longer text is: exactly under /case, else by
+    // ASCII letters alone when either side is UTF-8, else lower-cased.
+    bool matchOne(const UDataBuffer* pb, UIndex k, UIndex pos)
+    {
+        const UDataBuffer* tb = input();
+        int pf = (pb->type == UT_BINARY) ? (int) UR_ENC_UTF8 : pb->form;
+        int tf = (tb->type == UT_BINARY) ? (int) UR_ENC_UTF8 : tb->form;
+        int p = (pf == UR_ENC_UCS2) ? pb->ptr.u16[k] : pb->ptr.b[k];
+        int t = (tf == UR_ENC_UCS2) ? tb->ptr.u16[pos] : tb->ptr.b[pos];
+        if (p == t || ps_.matchCase)
+            return p == t;
+        if (pf == UR_ENC_UTF8 || tf == UR_ENC_UTF8) {
+            auto fold = [](int c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; };
+            return fold(p) == fold(t);
+        }
+        return ur_charLowercase(p) == ur_charLowercase(t);
     }
 
     int advanceIf(bool ok, UIndex to, const UCell*& rit, UIndex& pos)
