@@ -452,6 +452,16 @@ int ur_strAppend(UDataBuffer* dest, const UDataBuffer* src, UIndex start,
     if (start >= end)
         return 1;
     int32_t n = end - start;
+    if (src->form == dest->form && src->elemSize == dest->elemSize &&
+        dest->used <= ur_testAvail(dest) - n) {
+        // The same encoding into room the buffer has: nothing converts or
+        // moves.
+        size_t unit = dest->elemSize;
+        std::memmove(dest->ptr.b + (size_t) dest->used * unit,
+                     src->ptr.b + (size_t) start * unit, (size_t) n * unit);
+        dest->used += n;
+        return 1;
+    }
     if (src->form == UR_ENC_UCS2 && dest->form == UR_ENC_LATIN1 &&
         (dest->flags & UR_STRING_WIDEN)) {
         if (!widenToUcs2(dest, n))
