@@ -7,6 +7,7 @@
 #include "script/lang/zephel_natives.h"
 #include "script/lang/zephel_sort.h"
 
+#include <algorithm>
 #include <cstring>
 
 static int outOfMemory(UThread* ut)
@@ -273,6 +274,21 @@ static int compareField(void* user, const void* pa, const void* pb)
 //----------------------------------------------------------------------------
 // sort
 
+// Whether the cells differ in nothing but their numbers: the same datatype,
+// flags and extra bits (the rest of their head is padding).
+static bool sameButNumbers(const UCell* cells, uint32_t n)
+{
+    uint32_t head;
+    std::memcpy(&head, cells, sizeof head);
+    for (uint32_t k = 1; k < n; ++k) {
+        uint32_t h;
+        std::memcpy(&h, cells + k, sizeof h);
+        if (h != head)
+            return false;
+    }
+    return true;
+}
+
 // sort ser /case /group size int! /field b block!
 CFUNC(cfunc_sort)
 {
@@ -324,6 +340,24 @@ CFUNC(cfunc_sort)
     bool ints = !(opt & 4);
     for (uint32_t k = 0; ints && k < cells; k += (uint32_t) g)
         ints = ur_is(bi.it + k, UT_INT);
+    if (ints && g == 1 && sameButNumbers(bi.it, cells)) {
+        // Cells that differ in their numbers alone come out the same in
+        // any order of equal numbers: the numbers are sorted by themselves
+        // in the new block's storage, then the cells are made around them.
+        int64_t* nums = (int64_t*) out->ptr.v;
+        for (uint32_t k = 0; k < cells; ++k)
+            nums[k] = ur_int(bi.it + k);
+        std::sort(nums, nums + cells);
+        UCell cell = bi.it[0];
+        for (uint32_t k = cells; k-- > 0;) {
+            // Made from the last down: cell k overwrites numbers 2k and
+            // 2k + 1, whose cells are made already.
+            ur_int(&cell) = nums[k];
+            out->ptr.cell[k] = cell;
+        }
+        out->used = (int32_t) cells;
+        return 1;
+    }
     uint32_t entries = fillIndex(&rec, 0, cells, (uint32_t) g);
     if (entries > 1) {
         IntKey* keys = nullptr;
