@@ -900,11 +900,23 @@ int hashmap_compare(UThread*, const UCell* a, const UCell* b, int test)
            a->hashmap.mapBuf == b->hashmap.mapBuf;
 }
 
-// Select of a key that the slots would hold.  Kept out of line, so that
-// the select of a dense key stays short.
-static __attribute__((noinline)) const UCell*
-selectHashed(UThread* ut, const UDataBuffer* map, const UDataBuffer* pairs,
-             const UCell* sel, UCell* tmp)
+// The value cell of an int! key of the dense array, null when the key is
+// of another kind or outside the array.  *none tells an absent dense key.
+static inline const UCell* selectDense(const UDataBuffer* map,
+                                       const UDataBuffer* pairs,
+                                       const UCell* sel, bool* none)
+{
+    const int32_t* d = denseEntry(map, sel);
+    if (!d)
+        return nullptr;
+    *none = !pairInBlock(pairs, *d);
+    return pairs->ptr.cell + 2 * (int64_t) *d + 1;
+}
+
+// Select of a key that the slots would hold, in a table with buckets.
+static inline const UCell* selectHashed(UThread* ut, const UDataBuffer* map,
+                                        const UDataBuffer* pairs,
+                                        const UCell* sel, UCell* tmp)
 {
     uint32_t hash = tableHash(ut, sel);
     if (!hash) {
@@ -924,19 +936,23 @@ const UCell* hashmap_select(UThread* ut, const UCell* cell, const UCell* sel,
     const UDataBuffer* map = ur_bufferEnv(ut, cell->hashmap.mapBuf);
     if (map->used) {
         const UDataBuffer* pairs = ur_bufferEnv(ut, cell->hashmap.pairBuf);
-        const int32_t* d = denseEntry(map, sel);
-        if (!d)
+        bool none;
+        const UCell* val = selectDense(map, pairs, sel, &none);
+        if (!val)
             return selectHashed(ut, map, pairs, sel, tmp);
-        if (pairInBlock(pairs, *d))
-            return pairs->ptr.cell + 2 * (int64_t) *d + 1;
+        if (!none)
+            return val;
     }
     ur_setId(tmp, UT_NONE);
     return tmp;
 }
 
-int hashmap_pick(UThread* ut, const UCell* cell, const UCell* sel, UCell* res)
+// Out of line, so that hashmap_pick needs no frame for a dense key.
+static __attribute__((noinline)) int
+pickHashed(UThread* ut, const UDataBuffer* map, const UDataBuffer* pairs,
+           const UCell* sel, UCell* res)
 {
-    const UCell* val = hashmap_select(ut, cell, sel, res);
+    const UCell* val = selectHashed(ut, map, pairs, sel, res);
     if (!val)
         return 0;
     if (val != res)
@@ -944,16 +960,40 @@ int hashmap_pick(UThread* ut, const UCell* cell, const UCell* sel, UCell* res)
     return 1;
 }
 
+int hashmap_pick(UThread* ut, const UCell* cell, const UCell* sel, UCell* res)
+{
+    const UDataBuffer* map = ur_bufferEnv(ut, cell->hashmap.mapBuf);
+    const UDataBuffer* pairs = ur_bufferEnv(ut, cell->hashmap.pairBuf);
+    if (!map->used) {
+        ur_setId(res, UT_NONE);
+        return 1;
+    }
+    bool none;
+    const UCell* val = selectDense(map, pairs, sel, &none);
+    if (!val)
+        return pickHashed(ut, map, pairs, sel, res);
+    if (none)
+        ur_setId(res, UT_NONE);
+    else
+        *res = *val;
+    return 1;
+}
+
 //----------------------------------------------------------------------------
 // hash-map! operations
 
+static __attribute__((noinline)) void sharedError(UThread* ut)
+{
+    ur_error(ut, UR_ERR_SCRIPT, "Cannot modify %s in shared storage",
+             ur_atomCStr(ut, UT_HASHMAP));
+}
+
 // The map's two buffers for changing; null after throwing.
-static UDataBuffer* changeableMap(UThread* ut, const UCell* cell,
-                                  UDataBuffer** pairs)
+static inline UDataBuffer* changeableMap(UThread* ut, const UCell* cell,
+                                         UDataBuffer** pairs)
 {
     if (ur_isShared(cell->hashmap.mapBuf) || ur_isShared(cell->hashmap.pairBuf)) {
-        ur_error(ut, UR_ERR_SCRIPT, "Cannot modify %s in shared storage",
-                 ur_atomCStr(ut, UT_HASHMAP));
+        sharedError(ut);
         return nullptr;
     }
     *pairs = ur_buffer(cell->hashmap.pairBuf);
@@ -996,11 +1036,15 @@ static int32_t appendPair(UThread* ut, UDataBuffer* pairs, const UCell* pair)
     return k;
 }
 
-// Sets the value of a key of the dense array, or of the int! key that
-// extends it (taking its entry out of the slots when they hold it).
-static int insertDense(UThread* ut, UDataBuffer* map, UDataBuffer* pairs,
-                       int32_t* entry, const UCell* pair)
+// Sets the value of a key of the dense array (entry its entry), or of the
+// int! key that extends it (entry null; its entry is taken out of the
+// slots when they hold it).
+static __attribute__((noinline)) int
+insertDense(UThread* ut, UDataBuffer* map, UDataBuffer* pairs, int32_t* entry,
+            const UCell* key, const UCell* val)
 {
+    // key and val may lie in the pair block, which can move as it grows.
+    const UCell pair[2] = { *key, *val };
     UMapHeader* h = ur_mapHeader(map);
     int32_t k = -1;
     if (entry) {
@@ -1031,28 +1075,16 @@ static int insertDense(UThread* ut, UDataBuffer* map, UDataBuffer* pairs,
     return 1;
 }
 
-// Insert in every case but the two that hashmap_insert does itself.
+// Sets the value of a key that the slots hold or are to hold.
 static __attribute__((noinline)) int
-insertAny(UThread* ut, const UCell* mapCell, const UCell* key, const UCell* val)
+insertHashed(UThread* ut, UDataBuffer* map, UDataBuffer* pairs,
+             const UCell* key, const UCell* val)
 {
-    UDataBuffer* pairs;
-    UDataBuffer* map = changeableMap(ut, mapCell, &pairs);
-    if (!map)
-        return 0;
-    // key and val may lie in the pair block, which can move as it grows.
-    UCell pair[2] = { *key, *val };
-
-    if (ur_is(key, UT_INT)) {
-        if (!map->used && !allocTable(map, minBuckets))
-            return outOfMemory(ut);
-        int32_t* entry = denseEntry(map, key);
-        if (entry || extendsDense(map, key))
-            return insertDense(ut, map, pairs, entry, pair);
-    }
-
     uint32_t hash = tableHash(ut, key);
     if (!hash)
         return keyError(ut, key);
+    // key and val may lie in the pair block, which can move as it grows.
+    const UCell pair[2] = { *key, *val };
     int32_t tail;
     int32_t slot = findKey(ut, map, pairs, hash, key, nullptr, &tail);
     if (slot >= 0) {
@@ -1086,43 +1118,63 @@ insertAny(UThread* ut, const UCell* mapCell, const UCell* key, const UCell* val)
     return 1;
 }
 
+// Insert into a shared map (which throws), or of an int! key into a map
+// whose table is still to be made.
+static __attribute__((noinline)) int
+insertFirst(UThread* ut, const UCell* mapCell, const UCell* key, const UCell* val)
+{
+    UDataBuffer* pairs;
+    UDataBuffer* map = changeableMap(ut, mapCell, &pairs);
+    if (!map)
+        return 0;
+    if (!map->used && !allocTable(map, minBuckets))
+        return outOfMemory(ut);
+    return hashmap_insert(ut, mapCell, key, val);
+}
+
 // A new value for an int! key of the dense array, and a new int! key that
 // extends the array when there is room for it and no hole to fill, are
-// set here; the rest goes to insertAny.
+// set here; the other cases of the dense array go to insertDense, and the
+// other keys to insertHashed.
 int hashmap_insert(UThread* ut, const UCell* mapCell, const UCell* key,
                    const UCell* val)
 {
     UIndex mapId = mapCell->hashmap.mapBuf;
     UIndex pairId = mapCell->hashmap.pairBuf;
-    if (ur_is(key, UT_INT) && !ur_isShared(mapId) && !ur_isShared(pairId)) {
-        UDataBuffer* map = ur_buffer(mapId);
-        if (map->used) {
-            UMapHeader* h = ur_mapHeader(map);
-            UDataBuffer* pairs = ur_buffer(pairId);
+    if (ur_isShared(mapId) || ur_isShared(pairId))
+        return insertFirst(ut, mapCell, key, val);
+    UDataBuffer* map = ur_buffer(mapId);
+    UDataBuffer* pairs = ur_buffer(pairId);
+    if (ur_is(key, UT_INT)) {
+        if (!map->used)
+            return insertFirst(ut, mapCell, key, val);
+        UMapHeader* h = ur_mapHeader(map);
+        uint64_t i = (uint64_t) ur_int(key) - 1;
+        int32_t n = h->denseLen;
+        if (i < (uint64_t) n) {
+            int64_t k = h->dense[i];
+            if (!pairInBlock(pairs, k))
+                return insertDense(ut, map, pairs, h->dense + i, key, val);
             const UCell pair[2] = { *key, *val };
-            uint64_t i = (uint64_t) ur_int(key) - 1;
-            int32_t n = h->denseLen;
-            if (i < (uint64_t) n) {
-                int64_t k = h->dense[i];
-                if (pairInBlock(pairs, k)) {
-                    pairs->ptr.cell[2 * k] = pair[0];
-                    pairs->ptr.cell[2 * k + 1] = pair[1];
-                    return 1;
-                }
-            } else if (i == (uint64_t) n && n && (n < 8 || (n & (n - 1))) &&
-                       !h->looseInts && h->freeHead < 0 && !(pairs->used & 1) &&
-                       (int64_t) pairs->used + 2 <= ur_testAvail(pairs)) {
-                UCell* cell = pairs->ptr.cell + pairs->used;
-                cell[0] = pair[0];
-                cell[1] = pair[1];
-                h->dense[n] = pairs->used / 2;
-                h->denseLen = n + 1;
-                pairs->used += 2;
-                return 1;
-            }
+            pairs->ptr.cell[2 * k] = pair[0];
+            pairs->ptr.cell[2 * k + 1] = pair[1];
+            return 1;
+        }
+        if (i == (uint64_t) n && n < maxDense) {
+            if (!n || (n >= 8 && !(n & (n - 1))) || h->looseInts ||
+                h->freeHead >= 0 || (pairs->used & 1) ||
+                (int64_t) pairs->used + 2 > ur_testAvail(pairs))
+                return insertDense(ut, map, pairs, nullptr, key, val);
+            UCell* cell = pairs->ptr.cell + pairs->used;
+            cell[0] = *key;
+            cell[1] = *val;
+            h->dense[n] = pairs->used / 2;
+            h->denseLen = n + 1;
+            pairs->used += 2;
+            return 1;
         }
     }
-    return insertAny(ut, mapCell, key, val);
+    return insertHashed(ut, map, pairs, key, val);
 }
 
 int hashmap_remove(UThread* ut, const UCell* mapCell, const UCell* key)

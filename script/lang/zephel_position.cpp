@@ -258,16 +258,10 @@ CFUNC(cfunc_pick)
     return 1;
 }
 
-// poke ser n val
-CFUNC(cfunc_poke)
+// poke of a series, coord! or vec3!: kept apart from the hash-map! case,
+// which then needs no frame of its own.
+static __attribute__((noinline)) int pokeElement(UThread* ut, UCell* a1, UCell* res)
 {
-    if (ur_is(a1, UT_HASHMAP)) {
-        // The arguments are read before res is written.
-        if (!hashmap_insert(ut, a1, a1 + 1, a1 + 2))
-            return 0;
-        *res = a1[0];
-        return 1;
-    }
     UCell ser = a1[0];
     UCell n = a1[1];
     UCell val = a1[2];
@@ -289,6 +283,18 @@ CFUNC(cfunc_poke)
     int64_t i = (int64_t) ser.series.it + offset;
     if (i >= 0 && i <= INT32_MAX)
         ur_seriesMethods(ut, ur_type(&ser))->poke(buf, (UIndex) i, &val);
+    return 1;
+}
+
+// poke ser n val
+CFUNC(cfunc_poke)
+{
+    if (!ur_is(a1, UT_HASHMAP))
+        return pokeElement(ut, a1, res);
+    // The arguments are read before res is written.
+    if (!hashmap_insert(ut, a1, a1 + 1, a1 + 2))
+        return 0;
+    *res = a1[0];
     return 1;
 }
 
