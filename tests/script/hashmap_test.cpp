@@ -647,3 +647,39 @@ TEST_F(HashMaps, RebuiltTableFindsNumberKeys)
     EXPECT_EQ(get(m, i(4)), "y");
     EXPECT_EQ(get(m, i(5)), "e");
 }
+
+TEST_F(HashMaps, CopiesKeepTheirOwnNumberKeys)
+{
+    // The dense keys 1 to 40, one far off and a char! of a dense number:
+    // a change to either map after the copy leaves the other as it was.
+    UCell* m = map({});
+    for (int n = 1; n <= 40; ++n) {
+        StackLevel level(ut);
+        ASSERT_TRUE(hashmap_insert(ut, m, keep(i(n)), keep(i(n))));
+    }
+    ASSERT_TRUE(hashmap_insert(ut, m, keep(i(100)), keep(i(100))));
+    ASSERT_TRUE(hashmap_insert(ut, m, keep(ch(3)), keep(w("c"))));
+    UCell* c = slot();
+    ut->types[UT_HASHMAP]->copy(ut, m, c);
+
+    ASSERT_TRUE(hashmap_remove(ut, c, keep(i(5))));
+    ASSERT_TRUE(hashmap_insert(ut, c, keep(i(7)), keep(w("seven"))));
+    ASSERT_TRUE(hashmap_insert(ut, c, keep(i(41)), keep(i(41))));
+    ASSERT_TRUE(hashmap_remove(ut, m, keep(i(10))));
+    ASSERT_TRUE(hashmap_insert(ut, m, keep(i(42)), keep(i(42))));
+    ur_recycle(ut);
+
+    struct Case { UCell key; const char* inMap; const char* inCopy; };
+    const Case cases[] = {
+        {i(1), "1", "1"}, {i(5), "5", "none"}, {i(7), "7", "seven"},
+        {i(10), "none", "10"}, {i(40), "40", "40"}, {i(41), "none", "41"},
+        {i(42), "42", "none"}, {i(100), "100", "100"}, {ch(3), "c", "c"},
+        {i(3), "3", "3"},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(get(m, k.key), k.inMap) << mold(keep(k.key));
+        EXPECT_EQ(get(c, k.key), k.inCopy) << mold(keep(k.key));
+    }
+    EXPECT_EQ(tableKeys(table(m)), 42);
+    EXPECT_EQ(tableKeys(table(c)), 42);
+}
