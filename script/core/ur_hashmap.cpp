@@ -261,6 +261,16 @@ static void unlinkSlot(UMapSlot* s, int32_t slot, int32_t prev)
     }
 }
 
+// Takes a found entry out of the table (prev as for unlinkSlot); its value.
+static int32_t takeSlot(UDataBuffer* map, int32_t slot, int32_t prev)
+{
+    UMapSlot* s = ur_mapSlots(map);
+    int32_t value = s[slot].value;
+    unlinkSlot(s, slot, prev);
+    --entryCount(map);
+    return value;
+}
+
 //----------------------------------------------------------------------------
 // Table operations
 
@@ -331,13 +341,7 @@ int32_t ur_mapRemove(UDataBuffer* map, uint32_t hash)
 {
     int32_t prev;
     int32_t k = findSlot(map, hash, anyValue, &prev);
-    if (k < 0)
-        return -1;
-    UMapSlot* s = ur_mapSlots(map);
-    int32_t value = s[k].value;
-    unlinkSlot(s, k, prev);
-    --entryCount(map);
-    return value;
+    return (k < 0) ? -1 : takeSlot(map, k, prev);
 }
 
 //----------------------------------------------------------------------------
@@ -753,12 +757,8 @@ static int32_t takeLoose(UThread* ut, UDataBuffer* map,
     int32_t slot = findKey(ut, map, pairs, tableHash(ut, &key), &key, &prev);
     if (slot < 0)
         return -1;
-    UMapSlot* s = ur_mapSlots(map);
-    int32_t k = s[slot].value;
-    unlinkSlot(s, slot, prev);
-    --entryCount(map);
     --ur_mapHeader(map)->looseInts;
-    return k;
+    return takeSlot(map, slot, prev);
 }
 
 int ur_mapInitV(UThread* ut, UDataBuffer* map, const UDataBuffer* pairs)
@@ -1198,10 +1198,7 @@ int hashmap_remove(UThread* ut, const UCell* mapCell, const UCell* key)
         int32_t slot = findKey(ut, map, pairs, hash, key, &prev);
         if (slot < 0)
             return 1;
-        UMapSlot* s = ur_mapSlots(map);
-        k = s[slot].value;
-        unlinkSlot(s, slot, prev);
-        --entryCount(map);
+        k = takeSlot(map, slot, prev);
         if (looseInt(key))
             --ur_mapHeader(map)->looseInts;
     }
