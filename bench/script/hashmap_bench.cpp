@@ -13,8 +13,8 @@ struct MapBench {
     UCell* map;
     std::vector<UCell> keys;    // string keys live in the block on the stack
 
-    // kind 0: int! keys, 1: string! keys, 2: word! keys (n at most 1000,
-    // so that the atoms fit the table).
+    // kind 0: int! keys far apart, 1: string! keys, 2: word! keys (n at
+    // most 1000, so that the atoms fit the table), 3: int! keys 1 to n.
     MapBench(int n, int kind)
     {
         UEnvironmentParams par;
@@ -36,7 +36,7 @@ struct MapBench {
                 ur_blkPush(ur_bufferSeries(ut, blk), &key);
             } else {
                 ur_setId(&key, UT_INT);
-                ur_int(&key) = (int64_t) i * 7919;
+                ur_int(&key) = (kind == 3) ? i + 1 : (int64_t) i * 7919;
             }
             keys.push_back(key);
         }
@@ -72,6 +72,8 @@ static void BM_HashMapInsert(benchmark::State& state)
 BENCHMARK(BM_HashMapInsert)->ArgsProduct({{1000, 100000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HashMapInsert)->Args({1000, 2})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HashMapInsert)->ArgsProduct({{1000, 100000}, {3}})
+    ->Unit(benchmark::kMillisecond);
 
 static void BM_HashMapSelect(benchmark::State& state)
 {
@@ -88,3 +90,5 @@ static void BM_HashMapSelect(benchmark::State& state)
 BENCHMARK(BM_HashMapSelect)->ArgsProduct({{1000, 100000}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HashMapSelect)->Args({1000, 2})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HashMapSelect)->ArgsProduct({{1000, 100000}, {3}})
+    ->Unit(benchmark::kMillisecond);

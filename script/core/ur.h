@@ -305,6 +305,14 @@ inline void ur_setCellI64(UCell* cell, int64_t n)
     ur_int(cell) = n;
 }
 
+// The element that the 1-based index n from a series cell's position
+// names; -1 (none) for an n so far below that the sum overflows.
+inline int64_t ur_selectIndex(const UCell* c, int64_t n)
+{
+    int64_t i;
+    return __builtin_add_overflow((int64_t) c->series.it - 1, n, &i) ? -1 : i;
+}
+
 // Make a cell a series of the given datatype over the whole buffer.
 inline void ur_initSeries(UCell* c, int type, UIndex buf)
 {
@@ -492,6 +500,7 @@ struct UThread {
     UWordCellHook wordCell;
     UWordCellHook wordCellM;
     UDataBuffer gcWork;         // collector work list of buffer ids
+    int64_t     gcCells;        // cells the last collection marked
 };
 
 UCell* ur_pushSlot(UThread*);
@@ -534,6 +543,22 @@ void* ur_memAlloc(size_t n);
 void* ur_memCalloc(size_t n);
 void* ur_memRealloc(void* p, size_t n);
 void  ur_memFree(void* p);
+// Small blocks: a size rounded up to its size class (sizes above the
+// classes are kept), and allocation and freeing by that rounded size.  A
+// freed small block waits in a per-thread cache for the next allocation of
+// its class; every block passed to ur_memFreeSmall must have been allocated
+// with at least the rounded size given.
+#define UR_MEM_SMALL_UNIT   16
+#define UR_MEM_SMALL_MAX    256
+inline size_t ur_memSmallSize(size_t n)
+{
+    if (n > UR_MEM_SMALL_MAX)
+        return n;
+    return n ? (n + UR_MEM_SMALL_UNIT - 1) & ~(size_t) (UR_MEM_SMALL_UNIT - 1)
+             : UR_MEM_SMALL_UNIT;
+}
+void* ur_memAllocSmall(size_t n);
+void  ur_memFreeSmall(void* p, size_t n);
 // Test hook: make the allocation that is n calls from now fail (0 disables).
 void  ur_memFailAfter(long n);
 // True when an allocation failed since the last call; clears the flag.

@@ -166,11 +166,15 @@ static void setAsideCells(UDataBuffer* buf, uint8_t* mem)
 static int reallocTo(UDataBuffer* buf, int32_t cap)
 {
     size_t hdr = headerSize(buf->elemSize);
-    size_t bytes = hdr + (size_t) cap * unitSize(buf->elemSize);
+    size_t bytes = ur_memSmallSize(hdr + (size_t) cap * unitSize(buf->elemSize));
     uint8_t* mem = buf->ptr.v ? (uint8_t*) buf->ptr.v - hdr : nullptr;
-    if (mem && cellsPinned(buf)) {
+    if (!mem) {
+        mem = (uint8_t*) ur_memAllocSmall(bytes);
+        if (!mem)
+            return 0;
+    } else if (cellsPinned(buf)) {
         // Move to new memory and leave the pinned cells where they are.
-        uint8_t* fresh = (uint8_t*) ur_memAlloc(bytes);
+        uint8_t* fresh = (uint8_t*) ur_memAllocSmall(bytes);
         if (!fresh)
             return 0;
         int32_t keep = buf->used < cap ? buf->used : cap;
@@ -178,9 +182,21 @@ static int reallocTo(UDataBuffer* buf, int32_t cap)
         setAsideCells(buf, mem);
         mem = fresh;
     } else {
-        mem = (uint8_t*) ur_memRealloc(mem, bytes);
-        if (!mem)
-            return 0;
+        size_t had = ur_memSmallSize(hdr + (size_t) ur_avail(buf) *
+                                           unitSize(buf->elemSize));
+        if (had <= UR_MEM_SMALL_MAX && bytes <= UR_MEM_SMALL_MAX) {
+            // Between small blocks: the cache serves both ends.
+            uint8_t* fresh = (uint8_t*) ur_memAllocSmall(bytes);
+            if (!fresh)
+                return 0;
+            std::memcpy(fresh, mem, had < bytes ? had : bytes);
+            ur_memFreeSmall(mem, had);
+            mem = fresh;
+        } else {
+            mem = (uint8_t*) ur_memRealloc(mem, bytes);
+            if (!mem)
+                return 0;
+        }
     }
     buf->ptr.b = mem + hdr;
     ((int32_t*) buf->ptr.v)[-1] = cap;
@@ -216,11 +232,13 @@ void ur_arrInit(UDataBuffer* buf, int elemSize, int32_t capacity)
 void ur_arrFree(UDataBuffer* buf)
 {
     if (buf->ptr.v) {
-        uint8_t* mem = (uint8_t*) buf->ptr.v - headerSize(buf->elemSize);
+        size_t hdr = headerSize(buf->elemSize);
+        uint8_t* mem = (uint8_t*) buf->ptr.v - hdr;
         if (cellsPinned(buf))
             setAsideCells(buf, mem);
         else
-            ur_memFree(mem);
+            ur_memFreeSmall(mem, ur_memSmallSize(
+                hdr + (size_t) ur_avail(buf) * unitSize(buf->elemSize)));
     }
     buf->ptr.v = nullptr;
     buf->used = 0;

@@ -29,6 +29,15 @@ int series_splice(UDataBuffer* buf, UIndex pos, UIndex count,
                   const void* data, UIndex n)
 {
     size_t unit = buf->elemSize ? buf->elemSize : 1;
+    int32_t used = buf->used;
+    if (pos >= used && count <= 0 && n > 0 && used <= INT32_MAX - n &&
+        used + n <= ur_testAvail(buf)) {
+        // Appending into room the buffer has: nothing moves, so the data
+        // may even come from the buffer itself.
+        std::memmove(buf->ptr.b + (size_t) used * unit, data, (size_t) n * unit);
+        buf->used = used + n;
+        return 1;
+    }
     if (pos < 0)
         pos = 0;
     if (pos > buf->used)
@@ -372,7 +381,7 @@ const UCell* binary_select(UThread* ut, const UCell* cell, const UCell* sel,
         return nullptr;
     }
     const UDataBuffer* buf = ur_bufferSeries(ut, cell);
-    int64_t i = (int64_t) cell->series.it + ur_int(sel) - 1;
+    int64_t i = ur_selectIndex(cell, ur_int(sel));
     if (i >= 0 && i < buf->used)
         setInt(tmp, buf->ptr.b[i]);
     else

@@ -386,7 +386,7 @@ const UCell* block_select(UThread* ut, const UCell* cell, const UCell* sel,
 {
     if (ur_is(sel, UT_INT)) {
         const UDataBuffer* buf = ur_bufferSeries(ut, cell);
-        int64_t i = (int64_t) cell->series.it + ur_int(sel) - 1;
+        int64_t i = ur_selectIndex(cell, ur_int(sel));
         if (i >= 0 && i < buf->used)
             return buf->ptr.cell + i;
     } else if (ur_is(sel, UT_WORD)) {

@@ -33,6 +33,7 @@ void ur_markCells(UThread* ut, const UDataBuffer* buf)
 {
     const UCell* it = buf->ptr.cell;
     const UCell* end = it + buf->used;
+    ut->gcCells += buf->used;
     for (; it != end; ++it) {
         int t = ur_type(it);
         if (t > UR_MAX_SCALAR_TYPE)
@@ -78,6 +79,7 @@ void ur_recycle(UThread* ut)
     if (bytes)
         std::memset(bits->ptr.b, 0, bytes);
     ut->gcWork.used = 0;
+    ut->gcCells = ut->stack.used;
 
     // Roots: the data stack and the hold list.
     const UCell* it = ut->stack.ptr.cell;

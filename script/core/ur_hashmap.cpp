@@ -6,6 +6,10 @@
 // the table has four buckets for every entry, and an entry then takes any
 // free odd slot: crafted keys cost time, not unbounded memory.
 //
+// The int! keys 1 to n of a hash-map! are found by index in the dense
+// array, without hash or chain; which part holds a key is seen nowhere but
+// in the table, since the pair block alone orders and lists the pairs.
+//
 // Index:
 //   Table storage
 //   Chains
@@ -55,7 +59,7 @@ static int allocTable(UDataBuffer* map, int32_t B)
         return 0;
     map->ptr.v = mem;
     map->used = B;
-    *ur_mapFreeHead(map) = -1;
+    ur_mapHeader(map)->freeHead = -1;
     return 1;
 }
 
@@ -75,6 +79,8 @@ int ur_mapInit(UDataBuffer* map, int32_t n)
 
 void ur_mapFree(UDataBuffer* map)
 {
+    if (map->ptr.v)
+        ur_memFree(ur_mapHeader(map)->dense);
     ur_memFree(map->ptr.v);
     map->ptr.v = nullptr;
     map->used = 0;
@@ -120,11 +126,9 @@ static int32_t anyOddSlot(const UMapSlot* s, int32_t B, int32_t home)
     return -1;
 }
 
-// The number of entries, kept in the table header's second word (the
-// header's last 8 bytes are the table's own; nothing outside reads them).
 static inline int32_t& entryCount(const UDataBuffer* map)
 {
-    return ((int32_t*) map->ptr.v)[1];
+    return ur_mapHeader(map)->entries;
 }
 
 static int32_t countEntries(const UDataBuffer* map)
@@ -172,7 +176,7 @@ static inline bool placeEntry(UDataBuffer* map, uint32_t hash, int32_t value,
 }
 
 // Moves every entry, in slot order, into a new table of at least B
-// buckets; the new header is -1.
+// buckets; the new header names no free pair and keeps the dense array.
 static int rebuild(UDataBuffer* map, int32_t B)
 {
     for (; B <= maxBuckets; B <<= 1) {
@@ -188,6 +192,13 @@ static int rebuild(UDataBuffer* map, int32_t B)
                     placed = placeEntry(&next, s[k].hash, s[k].value, false);
         }
         if (placed) {
+            if (map->ptr.v) {
+                const UMapHeader* old = ur_mapHeader(map);
+                UMapHeader* h = ur_mapHeader(&next);
+                h->denseLen = old->denseLen;
+                h->looseInts = old->looseInts;
+                h->dense = old->dense;
+            }
             ur_memFree(map->ptr.v);
             map->ptr.v = next.ptr.v;
             map->used = next.used;
@@ -248,6 +259,16 @@ static void unlinkSlot(UMapSlot* s, int32_t slot, int32_t prev)
         s[prev].link = s[slot].link;
         clearSlot(s + slot);
     }
+}
+
+// Takes a found entry out of the table (prev as for unlinkSlot); its value.
+static int32_t takeSlot(UDataBuffer* map, int32_t slot, int32_t prev)
+{
+    UMapSlot* s = ur_mapSlots(map);
+    int32_t value = s[slot].value;
+    unlinkSlot(s, slot, prev);
+    --entryCount(map);
+    return value;
 }
 
 //----------------------------------------------------------------------------
@@ -320,13 +341,7 @@ int32_t ur_mapRemove(UDataBuffer* map, uint32_t hash)
 {
     int32_t prev;
     int32_t k = findSlot(map, hash, anyValue, &prev);
-    if (k < 0)
-        return -1;
-    UMapSlot* s = ur_mapSlots(map);
-    int32_t value = s[k].value;
-    unlinkSlot(s, k, prev);
-    --entryCount(map);
-    return value;
+    return (k < 0) ? -1 : takeSlot(map, k, prev);
 }
 
 //----------------------------------------------------------------------------
@@ -620,18 +635,130 @@ static inline int32_t findKey(UThread* ut, const UDataBuffer* map,
     return findSlot(map, hash, match, prev, tail);
 }
 
+//----------------------------------------------------------------------------
+// Dense int! keys
+
+static const int32_t maxDense = 1 << 28;
+
+// The dense entry of an int! key from 1 to the dense length, else null.
+// The table must have buckets.
+static inline int32_t* denseEntry(const UDataBuffer* map, const UCell* key)
+{
+    if (!ur_is(key, UT_INT))
+        return nullptr;
+    const UMapHeader* h = ur_mapHeader(map);
+    uint64_t i = (uint64_t) ur_int(key) - 1;
+    return (i < (uint64_t) h->denseLen) ? h->dense + i : nullptr;
+}
+
+// Whether the key is the int! just past the dense array, which a new
+// entry of it extends.
+static inline bool extendsDense(const UDataBuffer* map, const UCell* key)
+{
+    const UMapHeader* h = ur_mapHeader(map);
+    return ur_is(key, UT_INT) && h->denseLen < maxDense &&
+           (uint64_t) ur_int(key) - 1 == (uint64_t) h->denseLen;
+}
+
+// An int! key that the slots hold only while the dense array stops short
+// of it.
+static inline bool looseInt(const UCell* key)
+{
+    return ur_is(key, UT_INT) && ur_int(key) >= 1;
+}
+
+// The capacity of a dense array of n entries: the least power of two, 8
+// at least, that holds them.
+static size_t denseCapacity(int32_t n)
+{
+    size_t cap = 8;
+    while (cap < (size_t) n)
+        cap <<= 1;
+    return cap;
+}
+
+// Room for one more dense entry; false when memory could not be had.
+static bool denseReserve(UMapHeader* h)
+{
+    int32_t n = h->denseLen;
+    if (n && (n < 8 || (n & (n - 1))))
+        return true;            // capacity is past n
+    if (n >= maxDense)
+        return false;
+    void* mem = ur_memRealloc(h->dense, denseCapacity(n + 1) * sizeof(int32_t));
+    if (!mem)
+        return false;
+    h->dense = (int32_t*) mem;
+    return true;
+}
+
+// Takes the entry of int! key n out of the slots: its pair position, or
+// -1 when the slots do not hold the key.
+static int32_t takeLoose(UThread* ut, UDataBuffer* map,
+                         const UDataBuffer* pairs, int64_t n);
+
+// Appends pair position k as the next dense key, room being reserved;
+// then the keys after it that the slots hold move over.
+static void denseAppend(UThread* ut, UDataBuffer* map,
+                        const UDataBuffer* pairs, int32_t k)
+{
+    UMapHeader* h = ur_mapHeader(map);
+    h->dense[h->denseLen++] = k;
+    while (h->looseInts) {
+        if (!denseReserve(h)) {
+            ur_memTakeFailure();    // the keys stay in the slots
+            break;
+        }
+        int32_t next = takeLoose(ut, map, pairs, (int64_t) h->denseLen + 1);
+        if (next < 0)
+            break;
+        h->dense[h->denseLen++] = next;
+    }
+}
+
 // Maps the key of pair k to k: an entry of an equal key takes the new
-// position, else an entry is added.
+// position, else an entry is added.  The table must have buckets.
 static int mapKey(UThread* ut, UDataBuffer* map, const UDataBuffer* pairs,
                   uint32_t hash, const UCell* key, int32_t k)
 {
+    if (int32_t* d = denseEntry(map, key)) {
+        *d = k;
+        return 1;
+    }
+    UMapHeader* h = ur_mapHeader(map);
+    if (extendsDense(map, key)) {
+        if (!denseReserve(h))
+            return 0;
+        if (h->looseInts)
+            takeLoose(ut, map, pairs, (int64_t) h->denseLen + 1);
+        denseAppend(ut, map, pairs, k);
+        return 1;
+    }
     int32_t tail;
     int32_t slot = findKey(ut, map, pairs, hash, key, nullptr, &tail);
     if (slot >= 0) {
         ur_mapSlots(map)[slot].value = k;
         return 1;
     }
-    return addAbsent(map, hash, k, tail);
+    if (!addAbsent(map, hash, k, tail))
+        return 0;
+    if (looseInt(key))
+        ++ur_mapHeader(map)->looseInts;     // the table may have moved
+    return 1;
+}
+
+static int32_t takeLoose(UThread* ut, UDataBuffer* map,
+                         const UDataBuffer* pairs, int64_t n)
+{
+    UCell key;
+    ur_setId(&key, UT_INT);
+    ur_int(&key) = n;
+    int32_t prev;
+    int32_t slot = findKey(ut, map, pairs, tableHash(ut, &key), &key, &prev);
+    if (slot < 0)
+        return -1;
+    --ur_mapHeader(map)->looseInts;
+    return takeSlot(map, slot, prev);
 }
 
 int ur_mapInitV(UThread* ut, UDataBuffer* map, const UDataBuffer* pairs)
@@ -739,9 +866,21 @@ void hashmap_copy(UThread* ut, const UCell* from, UCell* res)
     UDataBuffer* map = ur_buffer(ids[0]);
     map->type = UT_HASHMAP;
     map->elemSize = map->form = map->flags = 0;
-    if (allocTable(map, B) && B)
+    if (allocTable(map, B) && B) {
         std::memcpy(map->ptr.v, srcMap->ptr.v,
                     UR_MAP_HEADER_SIZE + (size_t) B * 2 * sizeof(UMapSlot));
+        UMapHeader* h = ur_mapHeader(map);
+        h->dense = nullptr;
+        if (h->denseLen) {
+            size_t bytes = denseCapacity(h->denseLen) * sizeof(int32_t);
+            h->dense = (int32_t*) ur_memAlloc(bytes);
+            if (h->dense)
+                std::memcpy(h->dense, ur_mapHeader(srcMap)->dense,
+                            (size_t) h->denseLen * sizeof(int32_t));
+            else
+                ur_mapFree(map);
+        }
+    }
 
     UDataBuffer* pairs = ur_buffer(ids[1]);
     ur_blkInit(pairs, UT_BLOCK, cells);
@@ -761,35 +900,100 @@ int hashmap_compare(UThread*, const UCell* a, const UCell* b, int test)
            a->hashmap.mapBuf == b->hashmap.mapBuf;
 }
 
+// The value cell of an int! key of the dense array, null when the key is
+// of another kind or outside the array.  *none tells an absent dense key.
+static inline const UCell* selectDense(const UDataBuffer* map,
+                                       const UDataBuffer* pairs,
+                                       const UCell* sel, bool* none)
+{
+    const int32_t* d = denseEntry(map, sel);
+    if (!d)
+        return nullptr;
+    *none = !pairInBlock(pairs, *d);
+    return pairs->ptr.cell + 2 * (int64_t) *d + 1;
+}
+
+// Select of a key that the slots would hold, in a table with buckets.
+static inline const UCell* selectHashed(UThread* ut, const UDataBuffer* map,
+                                        const UDataBuffer* pairs,
+                                        const UCell* sel, UCell* tmp)
+{
+    uint32_t hash = tableHash(ut, sel);
+    if (!hash) {
+        keyError(ut, sel);
+        return nullptr;
+    }
+    int32_t slot = findKey(ut, map, pairs, hash, sel);
+    if (slot >= 0)
+        return pairs->ptr.cell + 2 * (int64_t) ur_mapSlots(map)[slot].value + 1;
+    ur_setId(tmp, UT_NONE);
+    return tmp;
+}
+
 const UCell* hashmap_select(UThread* ut, const UCell* cell, const UCell* sel,
                             UCell* tmp)
 {
     const UDataBuffer* map = ur_bufferEnv(ut, cell->hashmap.mapBuf);
     if (map->used) {
-        uint32_t hash = tableHash(ut, sel);
-        if (!hash) {
-            keyError(ut, sel);
-            return nullptr;
-        }
         const UDataBuffer* pairs = ur_bufferEnv(ut, cell->hashmap.pairBuf);
-        int32_t slot = findKey(ut, map, pairs, hash, sel);
-        if (slot >= 0)
-            return pairs->ptr.cell + 2 * (int64_t) ur_mapSlots(map)[slot].value + 1;
+        bool none;
+        const UCell* val = selectDense(map, pairs, sel, &none);
+        if (!val)
+            return selectHashed(ut, map, pairs, sel, tmp);
+        if (!none)
+            return val;
     }
     ur_setId(tmp, UT_NONE);
     return tmp;
 }
 
+// Out of line, so that hashmap_pick needs no frame for a dense key.
+static __attribute__((noinline)) int
+pickHashed(UThread* ut, const UDataBuffer* map, const UDataBuffer* pairs,
+           const UCell* sel, UCell* res)
+{
+    const UCell* val = selectHashed(ut, map, pairs, sel, res);
+    if (!val)
+        return 0;
+    if (val != res)
+        *res = *val;
+    return 1;
+}
+
+int hashmap_pick(UThread* ut, const UCell* cell, const UCell* sel, UCell* res)
+{
+    const UDataBuffer* map = ur_bufferEnv(ut, cell->hashmap.mapBuf);
+    const UDataBuffer* pairs = ur_bufferEnv(ut, cell->hashmap.pairBuf);
+    if (!map->used) {
+        ur_setId(res, UT_NONE);
+        return 1;
+    }
+    bool none;
+    const UCell* val = selectDense(map, pairs, sel, &none);
+    if (!val)
+        return pickHashed(ut, map, pairs, sel, res);
+    if (none)
+        ur_setId(res, UT_NONE);
+    else
+        *res = *val;
+    return 1;
+}
+
 //----------------------------------------------------------------------------
 // hash-map! operations
 
+static __attribute__((noinline)) void sharedError(UThread* ut)
+{
+    ur_error(ut, UR_ERR_SCRIPT, "Cannot modify %s in shared storage",
+             ur_atomCStr(ut, UT_HASHMAP));
+}
+
 // The map's two buffers for changing; null after throwing.
-static UDataBuffer* changeableMap(UThread* ut, const UCell* cell,
-                                  UDataBuffer** pairs)
+static inline UDataBuffer* changeableMap(UThread* ut, const UCell* cell,
+                                         UDataBuffer** pairs)
 {
     if (ur_isShared(cell->hashmap.mapBuf) || ur_isShared(cell->hashmap.pairBuf)) {
-        ur_error(ut, UR_ERR_SCRIPT, "Cannot modify %s in shared storage",
-                 ur_atomCStr(ut, UT_HASHMAP));
+        sharedError(ut);
         return nullptr;
     }
     *pairs = ur_buffer(cell->hashmap.pairBuf);
@@ -816,19 +1020,71 @@ static int32_t takeFreePair(UDataBuffer* map, const UDataBuffer* pairs,
     return k;
 }
 
-int hashmap_insert(UThread* ut, const UCell* mapCell, const UCell* key,
-                   const UCell* val)
+// Appends a pair to the pair block: its position, or -1 after throwing.
+static int32_t appendPair(UThread* ut, UDataBuffer* pairs, const UCell* pair)
 {
-    UDataBuffer* pairs;
-    UDataBuffer* map = changeableMap(ut, mapCell, &pairs);
-    if (!map)
-        return 0;
+    pairs->used &= ~1;              // pairs are whole
+    int32_t k = pairs->used / 2;
+    if ((int64_t) pairs->used + 2 <= ur_testAvail(pairs)) {
+        pairs->ptr.cell[pairs->used] = pair[0];
+        pairs->ptr.cell[pairs->used + 1] = pair[1];
+        pairs->used += 2;
+    } else if (!ur_blkAppendCells(pairs, pair, 2)) {
+        outOfMemory(ut);
+        return -1;
+    }
+    return k;
+}
+
+// Sets the value of a key of the dense array (entry its entry), or of the
+// int! key that extends it (entry null; its entry is taken out of the
+// slots when they hold it).
+static __attribute__((noinline)) int
+insertDense(UThread* ut, UDataBuffer* map, UDataBuffer* pairs, int32_t* entry,
+            const UCell* key, const UCell* val)
+{
+    // key and val may lie in the pair block, which can move as it grows.
+    const UCell pair[2] = { *key, *val };
+    UMapHeader* h = ur_mapHeader(map);
+    int32_t k = -1;
+    if (entry) {
+        k = *entry;
+    } else {
+        if (!denseReserve(h))
+            return outOfMemory(ut);
+        if (h->looseInts)
+            k = takeLoose(ut, map, pairs, (int64_t) h->denseLen + 1);
+    }
+    if (k < 0 || !pairInBlock(pairs, k)) {
+        int32_t next;
+        k = takeFreePair(map, pairs, &next);
+        if (k >= 0) {
+            *ur_mapFreeHead(map) = next;
+        } else {
+            k = appendPair(ut, pairs, pair);
+            if (k < 0)
+                return 0;
+        }
+    }
+    pairs->ptr.cell[2 * (int64_t) k] = pair[0];
+    pairs->ptr.cell[2 * (int64_t) k + 1] = pair[1];
+    if (entry)
+        *entry = k;
+    else
+        denseAppend(ut, map, pairs, k);
+    return 1;
+}
+
+// Sets the value of a key that the slots hold or are to hold.
+static __attribute__((noinline)) int
+insertHashed(UThread* ut, UDataBuffer* map, UDataBuffer* pairs,
+             const UCell* key, const UCell* val)
+{
     uint32_t hash = tableHash(ut, key);
     if (!hash)
         return keyError(ut, key);
     // key and val may lie in the pair block, which can move as it grows.
-    UCell pair[2] = { *key, *val };
-
+    const UCell pair[2] = { *key, *val };
     int32_t tail;
     int32_t slot = findKey(ut, map, pairs, hash, key, nullptr, &tail);
     if (slot >= 0) {
@@ -848,23 +1104,77 @@ int hashmap_insert(UThread* ut, const UCell* mapCell, const UCell* key,
         }
         pairs->ptr.cell[2 * (int64_t) k] = pair[0];
         pairs->ptr.cell[2 * (int64_t) k + 1] = pair[1];
-        return 1;
+    } else {
+        k = appendPair(ut, pairs, pair);
+        if (k < 0)
+            return 0;
+        if (!addAbsent(map, hash, k, tail)) {
+            pairs->used -= 2;
+            return outOfMemory(ut);
+        }
     }
-
-    pairs->used &= ~1;              // pairs are whole
-    k = pairs->used / 2;
-    if ((int64_t) pairs->used + 2 <= ur_testAvail(pairs)) {
-        pairs->ptr.cell[pairs->used] = pair[0];
-        pairs->ptr.cell[pairs->used + 1] = pair[1];
-        pairs->used += 2;
-    } else if (!ur_blkAppendCells(pairs, pair, 2)) {
-        return outOfMemory(ut);
-    }
-    if (!addAbsent(map, hash, k, tail)) {
-        pairs->used -= 2;
-        return outOfMemory(ut);
-    }
+    if (looseInt(key))
+        ++ur_mapHeader(map)->looseInts;
     return 1;
+}
+
+// Insert into a shared map (which throws), or of an int! key into a map
+// whose table is still to be made.
+static __attribute__((noinline)) int
+insertFirst(UThread* ut, const UCell* mapCell, const UCell* key, const UCell* val)
+{
+    UDataBuffer* pairs;
+    UDataBuffer* map = changeableMap(ut, mapCell, &pairs);
+    if (!map)
+        return 0;
+    if (!map->used && !allocTable(map, minBuckets))
+        return outOfMemory(ut);
+    return hashmap_insert(ut, mapCell, key, val);
+}
+
+// A new value for an int! key of the dense array, and a new int! key that
+// extends the array when there is room for it and no hole to fill, are
+// set here; the other cases of the dense array go to insertDense, and the
+// other keys to insertHashed.
+int hashmap_insert(UThread* ut, const UCell* mapCell, const UCell* key,
+                   const UCell* val)
+{
+    UIndex mapId = mapCell->hashmap.mapBuf;
+    UIndex pairId = mapCell->hashmap.pairBuf;
+    if (ur_isShared(mapId) || ur_isShared(pairId))
+        return insertFirst(ut, mapCell, key, val);
+    UDataBuffer* map = ur_buffer(mapId);
+    UDataBuffer* pairs = ur_buffer(pairId);
+    if (ur_is(key, UT_INT)) {
+        if (!map->used)
+            return insertFirst(ut, mapCell, key, val);
+        UMapHeader* h = ur_mapHeader(map);
+        uint64_t i = (uint64_t) ur_int(key) - 1;
+        int32_t n = h->denseLen;
+        if (i < (uint64_t) n) {
+            int64_t k = h->dense[i];
+            if (!pairInBlock(pairs, k))
+                return insertDense(ut, map, pairs, h->dense + i, key, val);
+            const UCell pair[2] = { *key, *val };
+            pairs->ptr.cell[2 * k] = pair[0];
+            pairs->ptr.cell[2 * k + 1] = pair[1];
+            return 1;
+        }
+        if (i == (uint64_t) n && n < maxDense) {
+            if (!n || (n >= 8 && !(n & (n - 1))) || h->looseInts ||
+                h->freeHead >= 0 || (pairs->used & 1) ||
+                (int64_t) pairs->used + 2 > ur_testAvail(pairs))
+                return insertDense(ut, map, pairs, nullptr, key, val);
+            UCell* cell = pairs->ptr.cell + pairs->used;
+            cell[0] = *key;
+            cell[1] = *val;
+            h->dense[n] = pairs->used / 2;
+            h->denseLen = n + 1;
+            pairs->used += 2;
+            return 1;
+        }
+    }
+    return insertHashed(ut, map, pairs, key, val);
 }
 
 int hashmap_remove(UThread* ut, const UCell* mapCell, const UCell* key)
@@ -873,17 +1183,25 @@ int hashmap_remove(UThread* ut, const UCell* mapCell, const UCell* key)
     UDataBuffer* map = changeableMap(ut, mapCell, &pairs);
     if (!map)
         return 0;
-    uint32_t hash = tableHash(ut, key);
-    if (!hash)
-        return keyError(ut, key);
-    int32_t prev;
-    int32_t slot = findKey(ut, map, pairs, hash, key, &prev);
-    if (slot < 0)
-        return 1;
-    UMapSlot* s = ur_mapSlots(map);
-    int64_t k = s[slot].value;
-    unlinkSlot(s, slot, prev);
-    --entryCount(map);
+    int64_t k = -1;
+    int32_t* entry = map->used ? denseEntry(map, key) : nullptr;
+    if (entry) {
+        k = *entry;
+        if (!pairInBlock(pairs, k))
+            return 1;
+        *entry = -1;
+    } else {
+        uint32_t hash = tableHash(ut, key);
+        if (!hash)
+            return keyError(ut, key);
+        int32_t prev;
+        int32_t slot = findKey(ut, map, pairs, hash, key, &prev);
+        if (slot < 0)
+            return 1;
+        k = takeSlot(map, slot, prev);
+        if (looseInt(key))
+            --ur_mapHeader(map)->looseInts;
+    }
 
     // The pair becomes a hole at the head of the free list.
     UCell* cell = pairs->ptr.cell + 2 * k;

@@ -9,10 +9,16 @@
 //
 // Map table: a buffer of datatype hash-map! whose used count is the bucket
 // count B (0, or a power of two of at least 8) and whose data is one
-// zero-filled allocation of a 12-byte header (the first free pair, -1 when
-// none; then 8 zero bytes) and 2B slots.  Bucket b has its home in slot 2b;
-// the odd slots hold the further entries of the chains.  A hash of 0 marks
-// an empty slot, and a link of 0 ends a chain (slot 0 is always a home).
+// zero-filled allocation of a 24-byte header (UMapHeader) and 2B slots.
+// Bucket b has its home in slot 2b; the odd slots hold the further entries
+// of the chains.  A hash of 0 marks an empty slot, and a link of 0 ends a
+// chain (slot 0 is always a home).
+//
+// A hash-map! keeps the int! keys 1 to n (n the dense length) apart from
+// the slots, in a dense array of pair positions indexed by key - 1 (-1 for
+// a key that is absent); every other key goes into the slots.  The array
+// grows by one key at a time: a new key n + 1 extends it, and the keys
+// after it that the slots hold then move over.
 //
 // A hash-map! files each key under a table hash of its own that depends on
 // all of the key and follows key identity (numbers by their whole value,
@@ -40,7 +46,22 @@ struct UMapSlot {
     int32_t  link;      // next slot of the chain, 0 at the end
 };
 
-#define UR_MAP_HEADER_SIZE 12
+struct UMapHeader {
+    int32_t  freeHead;  // first free pair position of the pair block, -1: none
+    int32_t  entries;   // occupied slots
+    int32_t  denseLen;  // int! keys 1 to denseLen are in dense
+    int32_t  looseInts; // int! keys of 1 or more in the slots
+    int32_t* dense;     // pair position of int! key k at k - 1, -1: absent
+};
+
+#define UR_MAP_HEADER_SIZE 24
+
+static_assert(sizeof(UMapHeader) == UR_MAP_HEADER_SIZE, "map header size");
+
+inline UMapHeader* ur_mapHeader(const UDataBuffer* map)
+{
+    return (UMapHeader*) map->ptr.v;
+}
 
 inline UMapSlot* ur_mapSlots(const UDataBuffer* map)
 {
@@ -50,7 +71,7 @@ inline UMapSlot* ur_mapSlots(const UDataBuffer* map)
 // First free pair position of the pair block, -1 when none.
 inline int32_t* ur_mapFreeHead(const UDataBuffer* map)
 {
-    return (int32_t*) map->ptr.v;
+    return &ur_mapHeader(map)->freeHead;
 }
 
 // Each returns 1, or 0 when memory could not be had (the table then holds
@@ -61,10 +82,12 @@ inline int32_t* ur_mapFreeHead(const UDataBuffer* map)
 int  ur_mapInit(UDataBuffer*, int32_t n);
 // The same without setting the datatype.
 int  ur_mapAlloc(UDataBuffer*, int32_t n);
-// Frees the table; the bucket count becomes 0 (the destroy method).
+// Frees the table and its dense array; the bucket count becomes 0 (the
+// destroy method).
 void ur_mapFree(UDataBuffer*);
 // Nothing when the table has n buckets or more; else every entry moves
-// into a new table sized for n.  The new header is -1.
+// into a new table sized for n.  The new header has no free pair; the
+// dense array stays.
 int  ur_mapResize(UDataBuffer*, int32_t n);
 
 // The value of the first entry with the hash, or -1.
@@ -75,8 +98,8 @@ int  ur_mapInsert(UDataBuffer*, uint32_t hash, int32_t value);
 int32_t ur_mapRemove(UDataBuffer*, uint32_t hash);
 
 // Builds the table of an existing pair block (read from serialized data):
-// every pair whose key has a hash, a later equal key taking the entry.  The
-// header is -1, so holes are not reused.  Throws nothing.
+// every pair whose key has a hash, a later equal key taking the entry.  It
+// names no free pair, so holes are not reused.  Throws nothing.
 int  ur_mapInitV(UThread*, UDataBuffer* map, const UDataBuffer* pairs);
 
 //----------------------------------------------------------------------------
@@ -101,6 +124,9 @@ int ur_keysMatch(UThread*, const UCell* a, const UCell* b);
 // after throwing.
 UDataBuffer* ur_makeHashMap(UThread*, int32_t n, UCell* res);
 
+// Sets res to the value of a key, none! when absent (the pick native);
+// returns 0 after throwing.
+int  hashmap_pick(UThread*, const UCell* map, const UCell* key, UCell* res);
 // Sets the value of a key (the poke native).
 int  hashmap_insert(UThread*, const UCell* map, const UCell* key, const UCell* val);
 // Removes a key (remove/key); an absent key changes nothing.

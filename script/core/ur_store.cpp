@@ -30,7 +30,9 @@ static void takeFree(UThread* ut, int n, UIndex* ids)
     ut->freeCount -= n;
 }
 
-UDataBuffer* ur_genBuffers(UThread* ut, int n, UIndex* ids)
+// Reserving records when the free list does not simply hand them out.
+static __attribute__((noinline)) UDataBuffer* genCollected(UThread* ut, int n,
+                                                           UIndex* ids)
 {
 #ifndef UR_GC_STRESS
     if (ut->freeCount >= n) {
@@ -41,26 +43,34 @@ UDataBuffer* ur_genBuffers(UThread* ut, int n, UIndex* ids)
     ur_recycle(ut);
     UDataBuffer* store = &ut->store;
     int32_t old = store->used;
+    // A collection must also leave as many free records as the cells it
+    // marked: a few records can hold many cells (contexts of many words),
+    // and marking them is most of a collection's work.
+    int64_t cellsFree = ut->gcCells;
     if (ut->freeCount >= n + STORE_GROWTH_EXTRA &&
-        ut->freeCount >= old / STORE_FREE_SHARE) {
+        ut->freeCount >= old / STORE_FREE_SHARE &&
+        ut->freeCount >= cellsFree) {
         takeFree(ut, n, ids);
         return ur_buffer(ids[0]);
     }
 
-    // Grow by the request and the extra records, or by half the store when
-    // that is more; when the larger growth cannot be had, the smaller one.
+    // Grow by the request and the extra records, or by half the store or
+    // up to the free records the marked cells ask for when that is more;
+    // when the larger growth cannot be had, the smaller one.
     int32_t grow = n + STORE_GROWTH_EXTRA;
-    int32_t half = old / 2;
+    int64_t large = old / 2;
+    if (cellsFree - ut->freeCount + n > large)
+        large = cellsFree - ut->freeCount + n;
     bool grown = false;
-    if (half > grow && (int64_t) old + half <= 0x7fffffff) {
+    if (large > grow && (int64_t) old + large <= 0x7fffffff) {
         // A failure here is not one to report: the smaller growth follows.
         bool pending = ur_memTakeFailure();
-        grown = ur_arrReserve(store, old + half);
+        grown = ur_arrReserve(store, (int32_t) (old + large));
         ur_memTakeFailure();
         if (pending)
             ur_memRaiseFailure();
         if (grown)
-            grow = half;
+            grow = (int32_t) large;
     }
     if (!grown && ((int64_t) old + grow > 0x7fffffff ||
                    !ur_arrReserve(store, old + grow))) {
@@ -92,6 +102,22 @@ UDataBuffer* ur_genBuffers(UThread* ut, int n, UIndex* ids)
     ut->freeBufId = next;
     ut->freeCount += grow - n;
     return rec + ids[0];
+}
+
+UDataBuffer* ur_genBuffers(UThread* ut, int n, UIndex* ids)
+{
+#ifndef UR_GC_STRESS
+    // One record off the free list: most reservations.
+    if (n == 1 && ut->freeCount > 0) {
+        UIndex id = ut->freeBufId;
+        UDataBuffer* rec = ut->store.ptr.buf + id;
+        ids[0] = id;
+        ut->freeBufId = rec->used;
+        --ut->freeCount;
+        return rec;
+    }
+#endif
+    return genCollected(ut, n, ids);
 }
 
 UDataBuffer* ur_generate(UThread* ut, int n, UIndex* ids, const uint8_t* types)

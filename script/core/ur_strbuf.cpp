@@ -244,13 +244,20 @@ UIndex ur_makeStringUtf8(UThread* ut, const uint8_t* start, const uint8_t* end)
 
 int ur_makeStringFromLocal(UThread* ut, UDataBuffer* local, UCell* res)
 {
-    UDataBuffer* out = ur_makeStringCell(ut, local->form, local->used, res);
-    if (out && local->used && out->ptr.v) {
-        std::memcpy(out->ptr.v, local->ptr.v, (size_t) local->used * local->elemSize);
-        out->used = local->used;
+    UIndex n;
+    if (!ur_genBuffers(ut, 1, &n)) {
+        ur_arrFree(local);
+        return 0;
     }
-    ur_arrFree(local);
-    return out ? ur_checkMemory(ut) : 0;
+    // The new record takes the local buffer's memory as it is.
+    UDataBuffer* out = ur_buffer(n);
+    *out = *local;
+    strSetup(out, local->form);
+    out->flags = 0;
+    local->ptr.v = nullptr;
+    local->used = 0;
+    ur_initSeries(res, UT_STRING, n);
+    return ur_checkMemory(ut);
 }
 
 UIndex ur_makeStringText(UThread* ut, const char* text)
@@ -445,6 +452,16 @@ int ur_strAppend(UDataBuffer* dest, const UDataBuffer* src, UIndex start,
     if (start >= end)
         return 1;
     int32_t n = end - start;
+    if (src->form == dest->form && src->elemSize == dest->elemSize &&
+        dest->used <= ur_testAvail(dest) - n) {
+        // The same encoding into room the buffer has: nothing converts or
+        // moves.
+        size_t unit = dest->elemSize;
+        std::memmove(dest->ptr.b + (size_t) dest->used * unit,
+                     src->ptr.b + (size_t) start * unit, (size_t) n * unit);
+        dest->used += n;
+        return 1;
+    }
     if (src->form == UR_ENC_UCS2 && dest->form == UR_ENC_LATIN1 &&
         (dest->flags & UR_STRING_WIDEN)) {
         if (!widenToUcs2(dest, n))

@@ -65,10 +65,15 @@ enum ZephelBindingKind {
 
 // Flag bit 0 of func! and cfunc! cells.
 #define ZEPHEL_FLAG_NO_TRACE 0x01
-// Flag bits 1 to 3 of a cfunc! cell: 1 + n when its program only evaluates
-// n arguments (n up to 6), else 0.  The call then skips the program.
+// Flag bits 1 to 3 of a cfunc! or func! cell: 1 + n when its program only
+// evaluates n arguments (n up to 6), else 0.  Bits 5 and 6 of a cfunc!
+// cell: 1 + n when its program only pushes the options cell and evaluates
+// n arguments (n up to 2), else 0.  A call without options then skips the
+// program.
 #define ZEPHEL_FLAG_PLAIN_SHIFT 1
 #define ZEPHEL_FLAG_PLAIN_MASK 0x0E
+#define ZEPHEL_FLAG_PLAIN_OPT_SHIFT 5
+#define ZEPHEL_FLAG_PLAIN_OPT_MASK 0x60
 
 // func! (datatype 31): series.buf is the function block, series.it 2 for a
 // function made by func (cell 0 the program binary, cell 1 the spec) or 0
@@ -282,6 +287,8 @@ const UCell* zephel_call(UThread*, const UCell* funC, UBlockIt* options,
                          const UCell* it, const UCell* end, UCell* res);
 const UCell* zephel_callC(UThread*, const UCell* funC, UBlockIt* options,
                           const UCell* it, const UCell* end, UCell* res);
+// flags gets the program's flag bits: no-trace and plain arguments (with
+// the options cell).
 int  zephel_compileArgProgram(UThread*, const UCell* specC, UDataBuffer* bin,
                               UIndex funcBlkN, int* flags);
 int  zephel_badArg(UThread*, int type, int argIndex);

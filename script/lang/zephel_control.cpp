@@ -362,10 +362,10 @@ static int conditional(UThread* ut, const UCell* a1, UCell* res, bool want)
         ur_setId(res, UT_NONE);
         return 1;
     }
-    UCell body = a1[1];
-    if (ur_is(&body, UT_BLOCK))
-        return evalBlock(ut, &body, res);
-    *res = body;
+    // The walk reads the block's cell before it runs anything.
+    if (ur_is(a1 + 1, UT_BLOCK))
+        return evalBlock(ut, a1 + 1, res);
+    *res = a1[1];
     return 1;
 }
 
@@ -384,10 +384,11 @@ CFUNC(cfunc_ifn)
 // either exp a b /no-trace
 CFUNC(cfunc_either)
 {
-    UCell body = ur_true(a1) ? a1[1] : a1[2];
-    if (ur_is(&body, UT_BLOCK))
-        return evalBlock(ut, &body, res);
-    *res = body;
+    const UCell* body = ur_true(a1) ? a1 + 1 : a1 + 2;
+    // The walk reads the block's cell before it runs anything.
+    if (ur_is(body, UT_BLOCK))
+        return evalBlock(ut, body, res);
+    *res = *body;
     return 1;
 }
 

@@ -144,20 +144,6 @@ UEnvironmentParams* zephel_envParam(UEnvironmentParams* par)
 //----------------------------------------------------------------------------
 // Defining natives
 
-// The plain-arguments flag bits of a native of the program at prog.
-static int plainFlags(const uint8_t* prog)
-{
-    uint16_t mainOff;
-    std::memcpy(&mainOff, prog, 2);
-    const uint8_t* pc = prog + mainOff;
-    int n = 0;
-    while (pc[n] == OP_EVAL)
-        ++n;
-    if (pc[n] < OP_END || n + 1 > (ZEPHEL_FLAG_PLAIN_MASK >> ZEPHEL_FLAG_PLAIN_SHIFT))
-        return 0;
-    return (n + 1) << ZEPHEL_FLAG_PLAIN_SHIFT;
-}
-
 int zephel_defineCFunc(UThread* ut, UIndex ctxN, const UNativeFunc* funcs,
                        const char* spec, int len)
 {
@@ -216,9 +202,8 @@ int zephel_defineCFunc(UThread* ut, UIndex ctxN, const UNativeFunc* funcs,
             f->argProgOffset = (uint16_t) offset;
             f->argProgBin = binN;
             f->func = *funcs++;
-            if (flags & ZEPHEL_FLAG_NO_TRACE)
-                ur_setFlags(val, ZEPHEL_FLAG_NO_TRACE);
-            ur_setFlags(val, plainFlags(ur_buffer(binN)->ptr.b + offset));
+            ur_setFlags(val, flags & (ZEPHEL_FLAG_NO_TRACE | ZEPHEL_FLAG_PLAIN_MASK |
+                                      ZEPHEL_FLAG_PLAIN_OPT_MASK));
         }
         line = next;
     }

@@ -798,13 +798,46 @@ ZEPHEL_INLINE int endNative(UThread* ut, const UCellFunc& fn, int ok, int32_t us
     return ok;
 }
 
-// A native called with the options of a path (or null) after the words of
-// its program have been read from it.
+// An options cell with no option given, as the options op pushes it; 1,
+// or 0 after throwing.
+ZEPHEL_INLINE int pushNoOptions(UThread* ut)
+{
+    if (ut->stack.used > ZEPHEL_STACK_LIMIT)
+        return zephel_stackOverflow(ut);
+    UCell* opts = pushWithinLimit(ut, UT_UNSET);
+    std::memset(opts->bytes + 2, 0, 14);
+    return 1;
+}
+
+// Pushes and evaluates n arguments from *it on, with the checks of the
+// evaluated-argument op, moving *it on; 1, or 0 after throwing.
 template <bool Code>
-ZEPHEL_INLINE const UCell* runNative(UThread* ut, const CodeRef* cr,
-                                     const UCellFunc& fn, UBlockIt* options,
-                                     const UCell* it, const UCell* end,
-                                     UCell* res)
+ZEPHEL_INLINE int plainArguments(UThread* ut, const CodeRef* cr, int n,
+                                 const UCell** it, const UCell* end)
+{
+    const UCell* pos = *it;
+    for (; n; --n) {
+        if (pos >= end)
+            return ur_error(ut, UR_ERR_SCRIPT, "End of block");
+        if (ut->stack.used > ZEPHEL_STACK_LIMIT)
+            return zephel_stackOverflow(ut);
+        UCell* slot = pushWithinLimit(ut, UT_NONE);
+        pos = evalExpr<Code>(ut, cr, pos, end, slot);
+        if (!pos)
+            return 0;
+        *it = pos;
+    }
+    return 1;
+}
+
+// A native called with the options of a path (or null) after the words of
+// its program have been read from it; out of line, so that the frame of a
+// call without the program stays small.
+template <bool Code>
+__attribute__((noinline))
+const UCell* runNative(UThread* ut, const CodeRef* cr, const UCellFunc& fn,
+                       UBlockIt* options, const UCell* it, const UCell* end,
+                       UCell* res)
 {
     int32_t used = ut->stack.used;
     CallState cs;
@@ -819,34 +852,21 @@ ZEPHEL_INLINE const UCell* runNative(UThread* ut, const CodeRef* cr,
     return endNative(ut, fn, ok, used) ? cs.it : nullptr;
 }
 
-// A native whose program only evaluates n arguments, called without
-// options: the evaluated arguments of its program, without the program.
-template <bool Code>
+// A native whose program only evaluates n arguments (Options: after
+// pushing the options cell), called without options: the arguments of its
+// program, without the program.
+template <bool Code, bool Options>
 ZEPHEL_INLINE const UCell* runPlainNative(UThread* ut, const CodeRef* cr,
                                           const UCellFunc& fn, int n,
                                           const UCell* it, const UCell* end,
                                           UCell* res)
 {
     int32_t used = ut->stack.used;
-    int ok = 1;
-    for (; n; --n) {
-        if (it >= end) {
-            ok = ur_error(ut, UR_ERR_SCRIPT, "End of block");
-            break;
-        }
-        if (ut->stack.used > ZEPHEL_STACK_LIMIT) {
-            ok = zephel_stackOverflow(ut);
-            break;
-        }
-        UCell* slot = pushWithinLimit(ut, UT_NONE);
-        it = evalExpr<Code>(ut, cr, it, end, slot);
-        if (!it) {
-            ok = 0;
-            break;
-        }
-    }
+    int ok = Options ? pushNoOptions(ut) : 1;
     if (ok)
-        ok = fn.func(ut, ut->stack.ptr.cell + used, res);
+        ok = plainArguments<Code>(ut, cr, n, &it, end);
+    if (ok)
+        ok = fn.func(ut, ut->stack.ptr.cell + used + (Options ? 1 : 0), res);
     return endNative(ut, fn, ok, used) ? it : nullptr;
 }
 
@@ -863,7 +883,10 @@ static const UCell* callNative(UThread* ut, const CodeRef* cr, const UCell* funC
         return zephel_stackOverflow(ut), nullptr;
     int plain = (fn.flags & ZEPHEL_FLAG_PLAIN_MASK) >> ZEPHEL_FLAG_PLAIN_SHIFT;
     if (plain && !options)
-        return runPlainNative<Code>(ut, cr, fn, plain - 1, it, end, res);
+        return runPlainNative<Code, false>(ut, cr, fn, plain - 1, it, end, res);
+    int plainOpt = (fn.flags & ZEPHEL_FLAG_PLAIN_OPT_MASK) >> ZEPHEL_FLAG_PLAIN_OPT_SHIFT;
+    if (plainOpt && !options)
+        return runPlainNative<Code, true>(ut, cr, fn, plainOpt - 1, it, end, res);
     return runNative<Code>(ut, cr, fn, options, it, end, res);
 }
 
@@ -914,19 +937,14 @@ ZEPHEL_INLINE int funcBody(UThread* ut, const UCell& fn, int ok, int32_t used,
     return ok;
 }
 
-// A func! called with the options of a path (or null).
+// A func! called through its program, with the options of a path (or
+// null); out of line, so that the frame of a plain call stays small.
 template <bool Code>
-ZEPHEL_INLINE const UCell* runFunc(UThread* ut, const CodeRef* cr,
-                                   const UCell& fn, UBlockIt* options,
-                                   const UCell* it, const UCell* end,
-                                   UCell* res)
+__attribute__((noinline))
+const UCell* runFuncProgram(UThread* ut, const CodeRef* cr, const UCell& fn,
+                            UBlockIt* options, const UCell* it,
+                            const UCell* end, UCell* res)
 {
-    if (fn.series.it == 0) {
-        // does: no program and no frame.
-        return evalBody(ut, fn.series.buf, 0, res,
-                        ur_flags(&fn) & ZEPHEL_FLAG_NO_TRACE) ? it : nullptr;
-    }
-
     int32_t used = ut->stack.used;
     // The program binary is cell 0 of the function block.
     const UDataBuffer* blk = ur_bufferEnv(ut, fn.series.buf);
@@ -934,6 +952,29 @@ ZEPHEL_INLINE const UCell* runFunc(UThread* ut, const CodeRef* cr,
     int ok = readArguments<false, Code>(cs, ut, cr, ur_bufferSeries(ut, blk->ptr.cell)->ptr.b,
                                         options, it, end);
     return funcBody(ut, fn, ok, used, cs.argBase, res) ? cs.it : nullptr;
+}
+
+// A func! called with the options of a path (or null).
+template <bool Code>
+ZEPHEL_INLINE const UCell* runFunc(UThread* ut, const CodeRef* cr,
+                                   const UCell& fn, UBlockIt* options,
+                                   const UCell* it, const UCell* end,
+                                   UCell* res)
+{
+    // Only evaluated arguments (does has none of these flags): they are
+    // read without the program.
+    int plain = (ur_flags(&fn) & ZEPHEL_FLAG_PLAIN_MASK) >> ZEPHEL_FLAG_PLAIN_SHIFT;
+    if (plain && !options) {
+        int32_t used = ut->stack.used;
+        int ok = plainArguments<Code>(ut, cr, plain - 1, &it, end);
+        return funcBody(ut, fn, ok, used, used, res) ? it : nullptr;
+    }
+    if (fn.series.it == 0) {
+        // does: no program and no frame.
+        return evalBody(ut, fn.series.buf, 0, res,
+                        ur_flags(&fn) & ZEPHEL_FLAG_NO_TRACE) ? it : nullptr;
+    }
+    return runFuncProgram<Code>(ut, cr, fn, options, it, end, res);
 }
 
 } // namespace

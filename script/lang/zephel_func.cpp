@@ -385,6 +385,29 @@ static void finishProgram(ArgCompiler& ac)
     std::memcpy(h + 2, &optCount, 2);
 }
 
+// The plain-arguments flag bits of the program at prog: 1 + n when its
+// main ops only evaluate n arguments, after pushing the options cell or
+// not; 0 when they do more or the count does not fit.
+static int plainFlags(const uint8_t* prog)
+{
+    uint16_t mainOff;
+    std::memcpy(&mainOff, prog, 2);
+    const uint8_t* pc = prog + mainOff;
+    bool opts = *pc == OP_OPTIONS;
+    if (opts)
+        ++pc;
+    int n = 0;
+    while (pc[n] == OP_EVAL)
+        ++n;
+    if (pc[n] < OP_END)
+        return 0;
+    int mask = opts ? ZEPHEL_FLAG_PLAIN_OPT_MASK : ZEPHEL_FLAG_PLAIN_MASK;
+    int shift = opts ? ZEPHEL_FLAG_PLAIN_OPT_SHIFT : ZEPHEL_FLAG_PLAIN_SHIFT;
+    if (n + 1 > (mask >> shift))
+        return 0;
+    return (n + 1) << shift;
+}
+
 int zephel_compileArgProgram(UThread* ut, const UCell* specC, UDataBuffer* bin,
                              UIndex funcBlkN, int* flagsOut)
 {
@@ -428,7 +451,7 @@ int zephel_compileArgProgram(UThread* ut, const UCell* specC, UDataBuffer* bin,
     if (msg)
         return ur_error(ut, UR_ERR_SCRIPT, "%s", msg);
     if (flagsOut)
-        *flagsOut = ac.flags;
+        *flagsOut = ac.flags | plainFlags(ac.out()->ptr.b + ac.progStart);
     return 1;
 }
 
@@ -483,8 +506,7 @@ CFUNC(cfunc_func)
     res->series.buf = blkN;
     res->series.it = 2;
     res->series.end = -1;
-    if (flags & ZEPHEL_FLAG_NO_TRACE)
-        ur_setFlags(res, ZEPHEL_FLAG_NO_TRACE);
+    ur_setFlags(res, flags & (ZEPHEL_FLAG_NO_TRACE | ZEPHEL_FLAG_PLAIN_MASK));
     return 1;
 }
 

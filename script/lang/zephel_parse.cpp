@@ -525,6 +525,21 @@ private:
         return ps_.wide ? buf->ptr.u16[pos] : buf->ptr.b[pos];
     }
 
+    // Moves pos past the elements, at most max of them, that match; the
+    // count moved.
+    template<typename Elem, typename Match>
+    int64_t runOf(const Elem* data, int64_t max, UIndex& pos, Match match)
+    {
+        UIndex p = pos;
+        UIndex end = ps_.end;
+        if (max < (int64_t) end - p)
+            end = (UIndex) (p + max);
+        while (p < end && match((int) data[p]))
+            ++p;
+        int64_t count = p - pos;
+        pos = p;
+        return count;
+    }
     static bool inBitset(const UDataBuffer* bits, int c)
     {
         return c >= 0 && (c >> 3) < bits->used &&
@@ -536,6 +551,8 @@ private:
     {
         USeriesSlice pat;
         ur_seriesSlice(ut, &pat, rule);
+        if (pat.end - pat.it == 1 && pos < ps_.end)
+            return matchOne(pat.buf, pat.it, pos) ? pos + 1 : -1;
         UDataBuffer patView = *pat.buf;
         textView(&patView);
         pat.buf = &patView;
@@ -546,6 +563,25 @@ private:
         textView(&view);
         USeriesSlice text = {&view, pos, ps_.end};
         return (ur_strMatch(&text, &pat, ps_.matchCase) == len) ? pos + len : -1;
+    }
+
+    // Whether element k of a one-element text rule matches the input at
+    // pos, compared as a longer text is: exactly under /case, else by
+    // ASCII letters alone when either side is UTF-8, else lower-cased.
+    bool matchOne(const UDataBuffer* pb, UIndex k, UIndex pos)
+    {
+        const UDataBuffer* tb = input();
+        int pf = (pb->type == UT_BINARY) ? (int) UR_ENC_UTF8 : pb->form;
+        int tf = (tb->type == UT_BINARY) ? (int) UR_ENC_UTF8 : tb->form;
+        int p = (pf == UR_ENC_UCS2) ? pb->ptr.u16[k] : pb->ptr.b[k];
+        int t = (tf == UR_ENC_UCS2) ? tb->ptr.u16[pos] : tb->ptr.b[pos];
+        if (p == t || ps_.matchCase)
+            return p == t;
+        if (pf == UR_ENC_UTF8 || tf == UR_ENC_UTF8) {
+            auto fold = [](int c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; };
+            return fold(p) == fold(t);
+        }
+        return ur_charLowercase(p) == ur_charLowercase(t);
     }
 
     int advanceIf(bool ok, UIndex to, const UCell*& rit, UIndex& pos)
@@ -716,14 +752,34 @@ private:
         if (t != UT_CHAR && t != UT_STRING && t != UT_BINARY && t != UT_BITSET)
             return err(ur_error(ut, UR_ERR_SCRIPT, "Invalid parse rule"));
         int64_t count = 0;
+        if (t == UT_CHAR || t == UT_BITSET) {
+            // No code runs while the run is matched, so neither the input
+            // nor the bitset can move.
+            const UDataBuffer* buf = input();
+            if (t == UT_CHAR) {
+                auto ch = ur_char(rule);
+                if (ps_.wide)
+                    count = runOf(buf->ptr.u16, max, pos,
+                                  [ch](int c) { return c == ch; });
+                else
+                    count = runOf(buf->ptr.b, max, pos,
+                                  [ch](int c) { return c == ch; });
+            } else {
+                const UDataBuffer* bits = ur_bufferSeries(ut, rule);
+                const uint8_t* set = bits->ptr.b;
+                int64_t limit = (int64_t) bits->used * 8;     // chars below it
+                auto member = [set, limit](int c) {
+                    return c < limit && (set[c >> 3] & (1 << (c & 7)));
+                };
+                if (ps_.wide)
+                    count = runOf(buf->ptr.u16, max, pos, member);
+                else
+                    count = runOf(buf->ptr.b, max, pos, member);
+            }
+            return count >= min;
+        }
         while (count < max && pos < ps_.end) {
-            UIndex next;
-            if (t == UT_CHAR)
-                next = (elemAt(pos) == ur_char(rule)) ? pos + 1 : -1;
-            else if (t == UT_BITSET)
-                next = inBitset(ur_bufferSeries(ut, rule), elemAt(pos)) ? pos + 1 : -1;
-            else
-                next = matchText(rule, pos);
+            UIndex next = matchText(rule, pos);
             if (next < 0)
                 break;
             pos = next;

@@ -239,16 +239,10 @@ static bool pickable(const UCell* c)
 // pick ser n
 CFUNC(cfunc_pick)
 {
+    if (ur_is(a1, UT_HASHMAP))
+        return hashmap_pick(ut, a1, a1 + 1, res);
     UCell ser = a1[0];
     UCell n = a1[1];
-    if (ur_is(&ser, UT_HASHMAP)) {
-        const UCell* val = hashmap_select(ut, &ser, &n, res);
-        if (!val)
-            return 0;
-        if (val != res)
-            *res = *val;
-        return 1;
-    }
     if (!pickable(&ser))
         return zephel_badArg(ut, ur_type(&ser), 0);
     int64_t offset;
@@ -264,18 +258,13 @@ CFUNC(cfunc_pick)
     return 1;
 }
 
-// poke ser n val
-CFUNC(cfunc_poke)
+// poke of a series, coord! or vec3!: kept apart from the hash-map! case,
+// which then needs no frame of its own.
+static __attribute__((noinline)) int pokeElement(UThread* ut, UCell* a1, UCell* res)
 {
     UCell ser = a1[0];
     UCell n = a1[1];
     UCell val = a1[2];
-    if (ur_is(&ser, UT_HASHMAP)) {
-        if (!hashmap_insert(ut, &ser, &n, &val))
-            return 0;
-        *res = ser;
-        return 1;
-    }
     if (!pickable(&ser))
         return zephel_badArg(ut, ur_type(&ser), 0);
     int64_t offset;
@@ -294,6 +283,18 @@ CFUNC(cfunc_poke)
     int64_t i = (int64_t) ser.series.it + offset;
     if (i >= 0 && i <= INT32_MAX)
         ur_seriesMethods(ut, ur_type(&ser))->poke(buf, (UIndex) i, &val);
+    return 1;
+}
+
+// poke ser n val
+CFUNC(cfunc_poke)
+{
+    if (!ur_is(a1, UT_HASHMAP))
+        return pokeElement(ut, a1, res);
+    // The arguments are read before res is written.
+    if (!hashmap_insert(ut, a1, a1 + 1, a1 + 2))
+        return 0;
+    *res = a1[0];
     return 1;
 }
 

@@ -14,7 +14,7 @@ static int textForm(UThread* ut, const UCell* a1, bool mold, int depth,
 {
     UCell val = *a1;
     int enc = UR_ENC_LATIN1;
-    int cap = 0;
+    int cap = 12;       // what the smallest block holds: most scalars' text
     if (ur_isStringType(ur_type(&val))) {
         const UDataBuffer* s = ur_bufferSeries(ut, &val);
         enc = s->form;

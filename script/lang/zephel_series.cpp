@@ -210,6 +210,13 @@ CFUNC(cfunc_append)
         return appendWord(ut, &ser, a1 + 1, res);
     if (!ur_isSeriesType(type))
         return zephel_badArg(ut, type, 0);
+    if (!CFUNC_OPTIONS && !ur_isShared(ser.series.buf)) {
+        // One value appended once: most appends.
+        if (!seriesMethods(ut, type)->append(ut, ur_buffer(ser.series.buf), a1 + 1))
+            return 0;
+        *res = ser;
+        return 1;
+    }
     UDataBuffer* buf = ur_bufferSeriesM(ut, &ser);
     if (!buf)
         return 0;

@@ -7,6 +7,7 @@
 #include "script/lang/zephel_natives.h"
 #include "script/lang/zephel_sort.h"
 
+#include <algorithm>
 #include <cstring>
 
 static int outOfMemory(UThread* ut)
@@ -23,65 +24,114 @@ static inline const void* element(const SortIndexRecord* r, uint32_t e)
     return r->data + (size_t) e * r->elemSize;
 }
 
-// The comparison of the elements of entries x and y.
-static inline int compareEntries(const SortIndexRecord* r, uint32_t x, uint32_t y)
-{
-    return r->compare(r->user, element(r, r->index[x]), element(r, r->index[y]));
-}
+namespace {
+// The entries of a sort: element numbers ordered by the record's own
+// comparison of their elements.
+struct IndexEntries {
+    SortIndexRecord* r;
+    typedef uint32_t Item;
 
-static inline void swapEntries(SortIndexRecord* r, uint32_t x, uint32_t y)
-{
-    uint32_t t = r->index[x];
-    r->index[x] = r->index[y];
-    r->index[y] = t;
+    int compare(uint32_t x, uint32_t y) const
+    {
+        return r->compare(r->user, element(r, r->index[x]),
+                          element(r, r->index[y]));
+    }
+    bool above(uint32_t x, uint32_t y) const { return compare(x, y) > 0; }
+    bool below(uint32_t x, uint32_t y) const { return compare(x, y) < 0; }
+    void swap(uint32_t x, uint32_t y) const
+    {
+        uint32_t t = r->index[x];
+        r->index[x] = r->index[y];
+        r->index[y] = t;
+    }
+    Item get(uint32_t k) const { return r->index[k]; }
+    void set(uint32_t k, Item e) const { r->index[k] = e; }
+    bool notAbove(Item e, uint32_t y) const
+    {
+        return r->compare(r->user, element(r, e), element(r, r->index[y])) <= 0;
+    }
+};
+
+// Element numbers beside the int! values they stand for, ordered by the
+// numbers as the datatype's comparison orders them.
+struct IntKey {
+    int64_t value;
+    uint32_t element;
+};
+
+struct IntEntries {
+    IntKey* keys;
+    typedef IntKey Item;
+
+    bool above(uint32_t x, uint32_t y) const
+    {
+        return keys[x].value > keys[y].value;
+    }
+    bool below(uint32_t x, uint32_t y) const
+    {
+        return keys[x].value < keys[y].value;
+    }
+    void swap(uint32_t x, uint32_t y) const
+    {
+        IntKey t = keys[x];
+        keys[x] = keys[y];
+        keys[y] = t;
+    }
+    Item get(uint32_t k) const { return keys[k]; }
+    void set(uint32_t k, const Item& e) const { keys[k] = e; }
+    bool notAbove(const Item& e, uint32_t y) const
+    {
+        return e.value <= keys[y].value;
+    }
+};
 }
 
 // Partitions entries lo to hi around the median of three, which ends at
 // hi; returns the entry i that splits the range into lo..i-1 and i+1..hi.
 // i and j never leave lo..hi-1, whatever the comparison answers.
-static uint32_t partition(SortIndexRecord* r, uint32_t lo, uint32_t hi)
+template <class Entries>
+static uint32_t partition(const Entries& en, uint32_t lo, uint32_t hi)
 {
     uint32_t mid = lo + (hi - lo) / 2;
-    if (compareEntries(r, lo, mid) > 0)
-        swapEntries(r, lo, mid);
-    if (compareEntries(r, lo, hi) > 0)
-        swapEntries(r, lo, hi);
-    if (compareEntries(r, mid, hi) > 0)
-        swapEntries(r, mid, hi);
-    swapEntries(r, mid, hi);
+    if (en.above(lo, mid))
+        en.swap(lo, mid);
+    if (en.above(lo, hi))
+        en.swap(lo, hi);
+    if (en.above(mid, hi))
+        en.swap(mid, hi);
+    en.swap(mid, hi);
 
     uint32_t i = lo;
     uint32_t j = hi - 1;
     while (i < j) {
-        if (compareEntries(r, i, hi) < 0) {
+        if (en.below(i, hi)) {
             ++i;
             continue;
         }
-        while (j > i && compareEntries(r, j, hi) > 0)
+        while (j > i && en.above(j, hi))
             --j;
         if (j == i)
             break;
-        swapEntries(r, i, j);
+        en.swap(i, j);
         ++i;
     }
-    if (compareEntries(r, i, hi) > 0)
-        swapEntries(r, i, hi);
+    if (en.above(i, hi))
+        en.swap(i, hi);
     return i;
 }
 
 // Each entry moves left past every entry it does not compare above.
-static void insertionSort(SortIndexRecord* r, uint32_t lo, uint32_t hi)
+template <class Entries>
+static void insertionSort(const Entries& en, uint32_t lo, uint32_t hi)
 {
     for (uint32_t k = lo + 1; k <= hi; ++k) {
-        uint32_t x = r->index[k];
-        const void* ex = element(r, x);
+        typename Entries::Item x = en.get(k);
         uint32_t m = k;
-        while (m > lo &&
-               r->compare(r->user, ex, element(r, r->index[m - 1])) <= 0) {
-            r->index[m] = r->index[m - 1];
+        while (m > lo && en.notAbove(x, m - 1)) {
+            en.set(m, en.get(m - 1));
             --m;
         }
-        r->index[m] = x;
+        en.set(m, x);
     }
 }
 
@@ -89,36 +139,51 @@ static void insertionSort(SortIndexRecord* r, uint32_t lo, uint32_t hi)
 // partitioning costs more than it saves.
 static const uint32_t insertionLimit = 11;
 
-void qsortIndex(SortIndexRecord* r, uint32_t lo, uint32_t hi)
+template <class Entries>
+static void sortRange(const Entries& en, uint32_t lo, uint32_t hi)
 {
     while (lo < hi && hi - lo + 1 >= insertionLimit) {
-        uint32_t i = partition(r, lo, hi);
+        uint32_t i = partition(en, lo, hi);
         // The smaller part is sorted by recursion and the larger by the
         // loop, so the depth stays logarithmic.  The parts are disjoint,
         // so the order of the two makes no difference to the result.
         if (i - lo < hi - i) {
             if (i > lo)
-                qsortIndex(r, lo, i - 1);
+                sortRange(en, lo, i - 1);
             lo = i + 1;
         } else {
-            qsortIndex(r, i + 1, hi);
+            sortRange(en, i + 1, hi);
             if (i == lo)
                 return;
             hi = i - 1;
         }
     }
     if (lo < hi)
-        insertionSort(r, lo, hi);
+        insertionSort(en, lo, hi);
 }
 
-uint32_t quickSortIndex(SortIndexRecord* r, uint32_t first, uint32_t last,
-                        uint32_t step)
+void qsortIndex(SortIndexRecord* r, uint32_t lo, uint32_t hi)
+{
+    sortRange(IndexEntries{r}, lo, hi);
+}
+
+// Fills the index array with first, first + step, ... below last; returns
+// their number.
+static uint32_t fillIndex(SortIndexRecord* r, uint32_t first, uint32_t last,
+                          uint32_t step)
 {
     if (step == 0 || last <= first)
         return 0;
     uint32_t n = (last - first) / step;
     for (uint32_t k = 0; k < n; ++k)
         r->index[k] = first + k * step;
+    return n;
+}
+
+uint32_t quickSortIndex(SortIndexRecord* r, uint32_t first, uint32_t last,
+                        uint32_t step)
+{
+    uint32_t n = fillIndex(r, first, last, step);
     if (n > 1)
         qsortIndex(r, 0, n - 1);
     return n;
@@ -209,6 +274,21 @@ static int compareField(void* user, const void* pa, const void* pb)
 //----------------------------------------------------------------------------
 // sort
 
+// Whether the cells differ in nothing but their numbers: the same datatype,
+// flags and extra bits (the rest of their head is padding).
+static bool sameButNumbers(const UCell* cells, uint32_t n)
+{
+    uint32_t head;
+    std::memcpy(&head, cells, sizeof head);
+    for (uint32_t k = 1; k < n; ++k) {
+        uint32_t h;
+        std::memcpy(&h, cells + k, sizeof h);
+        if (h != head)
+            return false;
+    }
+    return true;
+}
+
 // sort ser /case /group size int! /field b block!
 CFUNC(cfunc_sort)
 {
@@ -255,7 +335,52 @@ CFUNC(cfunc_sort)
     rec.data = (const uint8_t*) bi.it;
     rec.elemSize = sizeof(UCell);
     rec.user = &sc;
-    quickSortIndex(&rec, 0, cells, (uint32_t) g);
+    // Groups led by int! values alone are ordered by their numbers in
+    // place of the comparison's call.
+    bool ints = !(opt & 4);
+    for (uint32_t k = 0; ints && k < cells; k += (uint32_t) g)
+        ints = ur_is(bi.it + k, UT_INT);
+    if (ints && g == 1 && sameButNumbers(bi.it, cells)) {
+        // Cells that differ in their numbers alone come out the same in
+        // any order of equal numbers: the numbers are sorted by themselves
+        // in the new block's storage, then the cells are made around them.
+        int64_t* nums = (int64_t*) out->ptr.v;
+        for (uint32_t k = 0; k < cells; ++k)
+            nums[k] = ur_int(bi.it + k);
+        std::sort(nums, nums + cells);
+        UCell cell = bi.it[0];
+        for (uint32_t k = cells; k-- > 0;) {
+            // Made from the last down: cell k overwrites numbers 2k and
+            // 2k + 1, whose cells are made already.
+            ur_int(&cell) = nums[k];
+            out->ptr.cell[k] = cell;
+        }
+        out->used = (int32_t) cells;
+        return 1;
+    }
+    uint32_t entries = fillIndex(&rec, 0, cells, (uint32_t) g);
+    if (entries > 1) {
+        IntKey* keys = nullptr;
+        if (ints) {
+            // Without the memory the comparison's calls do the same.
+            bool pending = ur_memTakeFailure();
+            keys = (IntKey*) ur_memAlloc((size_t) entries * sizeof(IntKey));
+            ur_memTakeFailure();
+            if (pending)
+                ur_memRaiseFailure();
+        }
+        if (keys) {
+            // Sorted beside their numbers, in the same steps.
+            for (uint32_t k = 0; k < entries; ++k)
+                keys[k] = {ur_int(bi.it + rec.index[k]), rec.index[k]};
+            sortRange(IntEntries{keys}, 0, entries - 1);
+            for (uint32_t k = 0; k < entries; ++k)
+                rec.index[k] = keys[k].element;
+            ur_memFree(keys);
+        } else {
+            qsortIndex(&rec, 0, entries - 1);
+        }
+    }
 
     UCell* dest = out->ptr.cell;
     size_t groupBytes = (size_t) g * sizeof(UCell);

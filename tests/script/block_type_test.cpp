@@ -225,6 +225,8 @@ TEST_F(BlockValues, Select)
         { keep(i(2)), "1" },
         { keep(i(0)), "none" },
         { keep(i(6)), "none" },
+        { keep(i(INT64_MIN)), "none" },         // the sum would overflow
+        { keep(i(INT64_MAX)), "none" },
     };
     for (const Case& c : cases) {
         const UCell* r = ut->types[UT_BLOCK]->select(ut, b, c.sel, &tmp);
@@ -268,6 +270,14 @@ TEST_F(BlockValues, AppendAndInsert)
     ASSERT_TRUE(m->insert(ut, buf(c), 0, block({i(7)}), 0));       // nothing
     ASSERT_TRUE(m->insert(ut, buf(c), 99, keep(*str("s")), 0));    // one cell
     EXPECT_EQ(cells(c), Texts({"1", "7", "1", "5", "p", "\"s\""}));
+
+    UCell* d = block({i(1), i(2)});
+    ASSERT_TRUE(ur_arrReserve(buf(d), 8));      // room: appending moves nothing
+    ASSERT_TRUE(m->append(ut, buf(d), d));
+    UCell* tail = keep(*d);
+    tail->series.it = 3;
+    ASSERT_TRUE(m->append(ut, buf(d), tail));
+    EXPECT_EQ(cells(d), Texts({"1", "2", "1", "2", "2"}));
 }
 
 TEST_F(BlockValues, Change)

@@ -160,6 +160,30 @@ TEST(Arrays, FailedReservationLeavesBufferIntact)
     ur_arrFree(&a);
 }
 
+TEST(Arrays, FreedSmallBlocksServeTheNextAndStillFail)
+{
+    // A freed small block serves the next allocation of its size; that
+    // allocation still counts for failure injection, and growing into
+    // another small size keeps the elements.
+    UDataBuffer a;
+    ur_arrInit(&a, 4, 3);
+    void* first = a.ptr.v;
+    ur_arrFree(&a);
+    ur_memFailAfter(1);
+    ur_arrInit(&a, 4, 2);
+    EXPECT_EQ(a.ptr.v, nullptr);
+    EXPECT_TRUE(ur_memTakeFailure());
+    ur_arrInit(&a, 4, 2);
+    EXPECT_EQ(a.ptr.v, first);
+    for (int i = 0; i < 3; ++i)
+        ur_arrAppendInt32(&a, 10 + i);
+    ASSERT_TRUE(ur_arrReserve(&a, 20));
+    EXPECT_EQ(a.used, 3);
+    EXPECT_EQ(a.ptr.i32[0], 10);
+    EXPECT_EQ(a.ptr.i32[2], 12);
+    ur_arrFree(&a);
+}
+
 struct BaseCase {
     int base;
     const char* text;
@@ -465,6 +489,26 @@ TEST_F(ScriptCore, LargeLiveStoreGrowsByHalf)
     reserveHeld(1);
     EXPECT_EQ(ut->store.used, before + before / 2);
     EXPECT_EQ(ut->freeCount, 100 + before / 2 - 1);
+}
+
+TEST_F(ScriptCore, StoreKeepsAsManyFreeRecordsAsTheCellsMarked)
+{
+    // A few records of many cells: the collection that finds the store
+    // short grows it to as many free records as it marked cells, so the
+    // next collection is that many reservations away.
+    UIndex blk = ur_makeBlock(ut, 1000);
+    ur_holdBuffer(ut, blk);
+    UCell n;
+    ur_setId(&n, UT_INT);
+    for (int i = 0; i < 1000; ++i) {
+        ur_int(&n) = i;
+        ur_blkPush(ur_buffer(blk), &n);
+    }
+    std::vector<UIndex> ids(ut->freeCount + 1);
+    ur_genBuffers(ut, (int) ids.size() - 1, ids.data());
+    ASSERT_EQ(ut->freeCount, 0);
+    ur_genBuffers(ut, 1, ids.data());
+    EXPECT_GE(ut->freeCount, 1000);
 }
 #endif
 

@@ -46,6 +46,25 @@ TEST_F(FailingAllocations, EveryOperationSucceedsOrThrows)
                     return 0;
             }
             return 1; } },
+        { "copy hash-map!", [&] {
+            // int! keys 1 to 20 and a far one: both parts of the table.
+            UCell* m = slot();
+            if (!make(UT_HASHMAP, keep(i(0)), m))
+                return 0;
+            for (int n = 1; n <= 21; ++n) {
+                StackLevel level(ut);
+                if (!hashmap_insert(ut, m, keep(i(n == 21 ? 1000 : n)), keep(i(n))))
+                    return 0;
+            }
+            UCell* c = slot();
+            ut->types[UT_HASHMAP]->copy(ut, m, c);
+            if (!ur_checkMemory(ut))
+                return 0;
+            UCell tmp;
+            const UCell* v = ut->types[UT_HASHMAP]->select(ut, c, keep(i(20)), &tmp);
+            const UCell* far = ut->types[UT_HASHMAP]->select(ut, c, keep(i(1000)), &tmp);
+            return (v && ur_is(v, UT_INT) && ur_int(v) == 20 &&
+                    far && ur_is(far, UT_INT) && ur_int(far) == 21) ? 1 : 0; } },
     };
     for (const Op& op : ops) {
         bool failed = false;

@@ -50,6 +50,19 @@ static int occupiedSlots(const UDataBuffer* map)
     return n;
 }
 
+// The keys a hash-map!'s table holds: its occupied slots and the present
+// keys of its dense array.
+static int tableKeys(const UDataBuffer* map)
+{
+    int n = occupiedSlots(map);
+    if (map->used) {
+        const UMapHeader* h = ur_mapHeader(map);
+        for (int32_t k = 0; k < h->denseLen; ++k)
+            n += h->dense[k] >= 0;
+    }
+    return n;
+}
+
 TEST(MapTable, BucketCounts)
 {
     struct Case { int32_t n; int32_t buckets; };
@@ -341,12 +354,14 @@ TEST_F(HashMaps, ManyKeysGrowTheTable)
 TEST_F(HashMaps, NumberKeysSpreadOverTheTable)
 {
     // Consecutive numbers are filed under different hashes, in a table no
-    // larger than one bucket a key.
+    // larger than one bucket a key (they start past 1, where the dense
+    // array would take them).
     const int n = 20000;
+    const int64_t base = 1000000;
     UCell* m = map({});
     for (int k = 1; k <= n; ++k) {
         StackLevel level(ut);
-        ASSERT_TRUE(hashmap_insert(ut, m, keep(i(k)), keep(i(k))));
+        ASSERT_TRUE(hashmap_insert(ut, m, keep(i(base + k)), keep(i(k))));
     }
     std::set<uint32_t> hashes;
     const UDataBuffer* t = table(m);
@@ -356,7 +371,7 @@ TEST_F(HashMaps, NumberKeysSpreadOverTheTable)
     EXPECT_EQ((int) hashes.size(), n);
     EXPECT_LE(t->used, 32768);
     for (int k = 1; k <= n; k += 97)
-        ASSERT_EQ(get(m, i(k)), std::to_string(k));
+        ASSERT_EQ(get(m, i(base + k)), std::to_string(k));
 }
 
 TEST_F(HashMaps, ClearAndSharedMaps)
@@ -482,7 +497,7 @@ TEST_F(HashMaps, NumberKeysAgreeWithAnOrderedMap)
         auto it = expect.find(name(k));
         EXPECT_EQ(get(m, k), it == expect.end() ? "none" : std::to_string(it->second)) << name(k);
     }
-    EXPECT_EQ(occupiedSlots(table(m)), (int) expect.size());
+    EXPECT_EQ(tableKeys(table(m)), (int) expect.size());
 }
 
 TEST_F(HashMaps, SeriesKeysOfEveryWidthAndLength)
@@ -516,4 +531,155 @@ TEST_F(HashMaps, SeriesKeysOfEveryWidthAndLength)
         units.push_back('a');
         EXPECT_EQ(get(m, *strUnits(units)), "none") << len;
     }
+}
+
+TEST_F(HashMaps, PairOrderFollowsTheFreeList)
+{
+    // int! keys that come in and out of order (so that the dense array
+    // grows, stops at gaps and takes keys over from the slots), beside
+    // keys of other kinds.  A new key takes the latest hole, else goes at
+    // the end; a table that doubles forgets its holes.  values-of shows
+    // the pair order after every change.
+    std::vector<UCell> pool;
+    for (int64_t n = -3; n <= 30; ++n)
+        pool.push_back(i(n));
+    pool.push_back(i(int64_t(1) << 40));
+    for (int n = 1; n <= 8; ++n)
+        pool.push_back(ch(n));
+    pool.push_back(d(1.0));
+    pool.push_back(d(2.0));
+    for (const char* name : {"a", "b", "c", "d", "e", "f"})
+        pool.push_back(w(name));
+
+    auto name = [](const UCell& k) {
+        switch (ur_type(&k)) {
+        case UT_INT: return "i" + std::to_string(ur_int(&k));
+        case UT_CHAR: return "c" + std::to_string(ur_int(&k));
+        case UT_DOUBLE: return "d" + std::to_string(ur_double(&k));
+        default: return "w" + std::to_string(ur_atom(&k));
+        }
+    };
+    struct Pair { std::string key; int value; };
+    std::vector<Pair> model;                    // value -1: a hole
+    std::vector<size_t> holes;                  // the latest last
+    std::map<std::string, size_t> where;
+    auto modelValues = [&] {
+        std::string s;
+        for (const Pair& p : model)
+            if (p.value >= 0)
+                s += (s.empty() ? "" : " ") + std::to_string(p.value);
+        return "[" + s + "]";
+    };
+
+    UCell* m = map({});
+    uint32_t seed = 4242;
+    auto next = [&seed]() { seed = seed * 1103515245u + 12345u; return seed >> 8; };
+    for (int step = 0; step < 5000; ++step) {
+        StackLevel level(ut);
+        const UCell& k = pool[next() % pool.size()];
+        std::string key = name(k);
+        unsigned op = next() % 6;
+        if (op < 3) {
+            int32_t buckets = table(m)->used;
+            ASSERT_TRUE(hashmap_insert(ut, m, keep(k), keep(i(step))));
+            auto it = where.find(key);
+            if (it != where.end()) {
+                model[it->second].value = step;
+            } else {
+                size_t pos = model.size();
+                if (!holes.empty()) {
+                    pos = holes.back();
+                    holes.pop_back();
+                    model[pos] = {key, step};
+                } else {
+                    model.push_back({key, step});
+                }
+                where[key] = pos;
+                if (table(m)->used != buckets)
+                    holes.clear();
+            }
+        } else if (op < 5) {
+            ASSERT_TRUE(hashmap_remove(ut, m, keep(k)));
+            auto it = where.find(key);
+            if (it != where.end()) {
+                model[it->second].value = -1;
+                holes.push_back(it->second);
+                where.erase(it);
+            }
+        } else {
+            auto it = where.find(key);
+            ASSERT_EQ(get(m, k), it == where.end() ? "none"
+                                 : std::to_string(model[it->second].value))
+                << step << " " << key;
+        }
+        ASSERT_EQ(values(m), modelValues()) << step << " " << key;
+    }
+    EXPECT_EQ(tableKeys(table(m)), (int) where.size());
+    EXPECT_GT(ur_mapHeader(table(m))->denseLen, 0);
+}
+
+TEST_F(HashMaps, RebuiltTableFindsNumberKeys)
+{
+    // As the serialized form's reader builds it: int! keys in and out of
+    // order, a repeated key (the later pair wins), a hole, and keys of
+    // other kinds that hold the same numbers.
+    UCell* m = map({i(3), w("a"), i(1), w("b"), i(2), w("c"), i(1), w("d"),
+                    i(5), w("e"), i(-1), w("f"), ch(1), w("g"), i(0), w("h"),
+                    d(2.0), w("k"), i(6), w("x")});
+    ASSERT_TRUE(hashmap_remove(ut, m, keep(i(6))));
+    UDataBuffer* t = table(m);
+    ur_mapFree(t);
+    ASSERT_TRUE(ur_mapInitV(ut, t, pairs(m)));
+    struct Case { UCell key; const char* value; };
+    const Case cases[] = {
+        {i(1), "d"}, {i(2), "c"}, {i(3), "a"}, {i(4), "none"}, {i(5), "e"},
+        {i(6), "none"}, {i(-1), "f"}, {ch(1), "g"}, {i(0), "h"}, {d(2.0), "k"},
+        {ch(2), "none"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(get(m, c.key), c.value) << mold(keep(c.key));
+    EXPECT_EQ(tableKeys(t), 8);
+    EXPECT_EQ(values(m), "[a b c d e f g h k]");
+
+    // Holes are not reused; a key that extends the dense array goes at the end.
+    ASSERT_TRUE(hashmap_insert(ut, m, keep(i(4)), keep(w("y"))));
+    EXPECT_EQ(values(m), "[a b c d e f g h k y]");
+    EXPECT_EQ(get(m, i(4)), "y");
+    EXPECT_EQ(get(m, i(5)), "e");
+}
+
+TEST_F(HashMaps, CopiesKeepTheirOwnNumberKeys)
+{
+    // The dense keys 1 to 40, one far off and a char! of a dense number:
+    // a change to either map after the copy leaves the other as it was.
+    UCell* m = map({});
+    for (int n = 1; n <= 40; ++n) {
+        StackLevel level(ut);
+        ASSERT_TRUE(hashmap_insert(ut, m, keep(i(n)), keep(i(n))));
+    }
+    ASSERT_TRUE(hashmap_insert(ut, m, keep(i(100)), keep(i(100))));
+    ASSERT_TRUE(hashmap_insert(ut, m, keep(ch(3)), keep(w("c"))));
+    UCell* c = slot();
+    ut->types[UT_HASHMAP]->copy(ut, m, c);
+
+    ASSERT_TRUE(hashmap_remove(ut, c, keep(i(5))));
+    ASSERT_TRUE(hashmap_insert(ut, c, keep(i(7)), keep(w("seven"))));
+    ASSERT_TRUE(hashmap_insert(ut, c, keep(i(41)), keep(i(41))));
+    ASSERT_TRUE(hashmap_remove(ut, m, keep(i(10))));
+    ASSERT_TRUE(hashmap_insert(ut, m, keep(i(42)), keep(i(42))));
+    ur_recycle(ut);
+
+    struct Case { UCell key; const char* inMap; const char* inCopy; };
+    const Case cases[] = {
+        {i(1), "1", "1"}, {i(5), "5", "none"}, {i(7), "7", "seven"},
+        {i(10), "none", "10"}, {i(40), "40", "40"}, {i(41), "none", "41"},
+        {i(42), "42", "none"}, {i(100), "100", "100"}, {ch(3), "c", "c"},
+        {i(3), "3", "3"},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(get(m, k.key), k.inMap) << mold(keep(k.key));
+        EXPECT_EQ(get(c, k.key), k.inCopy) << mold(keep(k.key));
+    }
+    EXPECT_EQ(tableKeys(table(m)), 42);
+    EXPECT_EQ(tableKeys(table(c)), 42);
 }

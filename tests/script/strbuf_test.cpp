@@ -277,6 +277,11 @@ TEST(Append, StringsConvertAndWiden)
         ASSERT_TRUE(ur_strAppend(self.get(), self.get(), 0, self->used));
     EXPECT_EQ(self->used, 8 * 16);
     EXPECT_EQ(self.text().substr(120), "abcdefgh");
+    // With room to spare, a part of itself as well.
+    ASSERT_TRUE(ur_arrReserve(self.get(), 200));
+    ASSERT_TRUE(ur_strAppend(self.get(), self.get(), 2, 5));
+    EXPECT_EQ(self->used, 8 * 16 + 3);
+    EXPECT_EQ(self.text().substr(126), "ghcde");
 
     // An empty or reversed range appends nothing.
     EXPECT_TRUE(ur_strAppend(plain.get(), src.get(), 2, 1));

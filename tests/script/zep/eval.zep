@@ -26,3 +26,20 @@ f
 g: :f
 g
 print none? ()
+; Natives with options that evaluate every argument, called without them:
+; the options cell reads as no option given, the block runs out after
+; some arguments, an argument fails, and with the options as before.
+s: copy "a"
+append s "b"
+append/repeat s "c" 2
+print s
+b: copy []
+append b [1 2]
+append/block b [3]
+probe b
+print try [append]
+print try [append s]
+print try [append s undefined-word]
+print try [append s (sub 2)]
+print try [append/repeat s "d"]
+print append copy "x" append copy "y" "z"

@@ -36,3 +36,19 @@ nt
 probe func [a] [a]
 probe does [b]
 print try [func [a /o b "doc" c] []]
+; Functions of evaluated arguments only: an argument that fails (plainly
+; and inside a paren), the block running out after some of them, an
+; option they lack, copies, nested calls, and arguments that call them.
+p2: func [a b] [add a b]
+print try [p2 1 undefined-word]
+print try [p2 1 (sub 2)]
+print try [p2 (p2 1)]
+print try [p2/more 1 2]
+print p2 p2 1 2 p2 3 4
+q: :p2
+print q 5 6
+pn: func [a /no-trace] [add a 1]
+print try [pn undefined-word]
+print try [pn (sub 1)]
+deep: func [n] [either lt? n 1 [0] [add 1 deep sub n 1]]
+print deep 50

@@ -97,3 +97,29 @@ probe try [parse #{00} [bits 8]]
 probe try [parse #{00} [bits [65]]]
 x: 5
 probe try [parse "a" [place x]]
+
+; Runs of a char or bitset: UCS-2 input, characters past the bitset, counts
+; that end a run early, an empty input and a sliced one.
+letters: charset "a-z"
+w: "aa^(20AC)^(20AC)b"
+probe parse w [some 'a' 2 '^(20AC)' 'b']
+probe parse w [some letters 2 '^(20AC)' some letters]
+probe parse "ab^(20AC)" [some letters "^(20AC)"]
+probe parse "aaaa" [0 2 'a' 2 'a']
+probe parse "aaab" [any 'a' 'b']
+probe parse "" [any letters]
+probe parse next "xab" [some letters]
+probe parse "aaa" [0 2 letters]
+probe parse "aa^(20AC)" [some letters]
+
+; One-element text rules fold as longer ones do.
+probe parse "A" ["a"]
+probe parse/case "A" ["a"]
+probe parse "É" ["é"]
+probe parse "Éx" ["é" "X"]
+probe parse #{41} ["a"]
+probe parse "a" [#{41}]
+probe parse #{C9} ["é"]
+probe parse "^(20AC)A" ["^(20AC)" "a"]
+probe parse "ab" [some "a" "B"]
+probe parse "a" ["a" "a"]

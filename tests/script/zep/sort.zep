@@ -45,3 +45,10 @@ probe intersect/case ["a" "b"] ["A" "b"]
 probe difference to-paren [1 2] to-paren [2]
 err [union "a" [b]]
 err [union "a" "b"]
+
+; groups led by int! values, equal numbers written apart
+probe sort [16 0x10 3 0x3 16 3 0x10 1 0x1 7 16 0x3 2 0x2 1 2 0x10 3 16 0x1 7 0x7 2 0x2 16 3 0x10 1 0x1 7 16 0x3 2 0x2 1 2 0x10 3 16 0x1]
+probe sort/group [3 c 1 a 2 b 1 d] 2
+probe sort [2 1.5 1 -3 0.5]
+probe sort [2 1 "a" 0]
+probe sort [5 -2 9223372036854775807 0 -9223372036854775807 5 -2 12 7 7 -1 3]
