@@ -305,6 +305,14 @@ inline void ur_setCellI64(UCell* cell, int64_t n)
     ur_int(cell) = n;
 }
 
+// The element that the 1-based index n from a series cell's position
+// names; -1 (none) for an n so far below that the sum overflows.
+inline int64_t ur_selectIndex(const UCell* c, int64_t n)
+{
+    int64_t i;
+    return __builtin_add_overflow((int64_t) c->series.it - 1, n, &i) ? -1 : i;
+}
+
 // Make a cell a series of the given datatype over the whole buffer.
 inline void ur_initSeries(UCell* c, int type, UIndex buf)
 {
@@ -340,6 +348,18 @@ struct UDataBuffer {
 };
 
 static_assert(sizeof(UDataBuffer) == 16, "UDataBuffer must be 16 bytes");
+
+// A flag of a block or paren buffer: the evaluator keeps a form of its cells
+// worked out in advance and trusts it while the flag stays set.  Everything
+// that changes cells of an existing block (not only appends after its last
+// cell) clears it through ur_blkTouch.
+#define UR_BUF_CODE 0x80
+
+inline void ur_blkTouch(UDataBuffer* buf)
+{
+    if ((buf->flags & UR_BUF_CODE) && ur_isBlockType(buf->type))
+        buf->flags &= (uint8_t) ~UR_BUF_CODE;
+}
 
 // Capacity in elements, stored just before the data.
 #define ur_avail(buf)   ((buf)->ptr.v ? ((int32_t*) (buf)->ptr.v)[-1] : 0)

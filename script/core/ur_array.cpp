@@ -262,6 +262,7 @@ void ur_arrErase(UDataBuffer* buf, int32_t start, int32_t count)
     }
     if (start >= buf->used || count <= 0)
         return;
+    ur_blkTouch(buf);
     if ((int64_t) start + count < buf->used) {
         size_t unit = unitSize(buf->elemSize);
         std::memmove(buf->ptr.b + start * unit,
@@ -284,6 +285,7 @@ int ur_arrExpand(UDataBuffer* buf, int32_t index, int32_t count)
     if (index < 0)
         index = 0;
     if (index < buf->used) {
+        ur_blkTouch(buf);
         size_t unit = unitSize(buf->elemSize);
         std::memmove(buf->ptr.b + (index + count) * unit,
                      buf->ptr.b + index * unit,
@@ -633,6 +635,7 @@ UCell* ur_blkPop(UDataBuffer* buf)
 {
     if (buf->used <= 0)
         return nullptr;
+    ur_blkTouch(buf);
     return buf->ptr.cell + --buf->used;
 }
 

@@ -48,6 +48,8 @@ int series_splice(UDataBuffer* buf, UIndex pos, UIndex count,
         count = buf->used - pos;
     if (n < 0)
         n = 0;
+    if (pos < buf->used)
+        ur_blkTouch(buf);
 
     // Data from inside the buffer would move when it grows or closes up.
     std::vector<uint8_t> tmp;
@@ -379,7 +381,7 @@ const UCell* binary_select(UThread* ut, const UCell* cell, const UCell* sel,
         return nullptr;
     }
     const UDataBuffer* buf = ur_bufferSeries(ut, cell);
-    int64_t i = (int64_t) cell->series.it + ur_int(sel) - 1;
+    int64_t i = ur_selectIndex(cell, ur_int(sel));
     if (i >= 0 && i < buf->used)
         setInt(tmp, buf->ptr.b[i]);
     else

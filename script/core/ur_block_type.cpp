@@ -386,7 +386,7 @@ const UCell* block_select(UThread* ut, const UCell* cell, const UCell* sel,
 {
     if (ur_is(sel, UT_INT)) {
         const UDataBuffer* buf = ur_bufferSeries(ut, cell);
-        int64_t i = (int64_t) cell->series.it + ur_int(sel) - 1;
+        int64_t i = ur_selectIndex(cell, ur_int(sel));
         if (i >= 0 && i < buf->used)
             return buf->ptr.cell + i;
     } else if (ur_is(sel, UT_WORD)) {
@@ -417,8 +417,10 @@ void block_pick(const UDataBuffer* buf, UIndex n, UCell* res)
 
 void block_poke(UDataBuffer* buf, UIndex n, const UCell* val)
 {
-    if (n >= 0 && n < buf->used)
+    if (n >= 0 && n < buf->used) {
+        ur_blkTouch(buf);
         buf->ptr.cell[n] = *val;
+    }
 }
 
 //----------------------------------------------------------------------------
@@ -485,6 +487,7 @@ void block_reverse(const USeriesSlice* si)
 {
     if (si->it >= si->end)
         return;
+    ur_blkTouch(si->buf);
     UCell* a = si->buf->ptr.cell + si->it;
     UCell* b = si->buf->ptr.cell + si->end;
     for (; a < --b; ++a) {

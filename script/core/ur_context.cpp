@@ -631,6 +631,7 @@ int ur_bindCells(UThread* ut, UCell* first, UCell* last, const UBindRequest* br)
             stack.pop_back();
             continue;
         }
+        ur_blkTouch(blk);
         visit(blk->ptr.cell + fr.it++);
     }
 
@@ -672,6 +673,7 @@ int ur_bind(UThread* ut, UDataBuffer* blk, const UDataBuffer* ctx, int bindType)
     if (blkN >= 0)
         local.visited.insert(blkN);
     activeBind = &local;
+    ur_blkTouch(blk);
     int ok = ur_bindCells(ut, blk->ptr.cell, blk->ptr.cell + blk->used, &br);
     activeBind = local.outer;
     return ok;
@@ -710,6 +712,7 @@ static void walkSlices(UThread* ut, UCell* first, UCell* last, Fn fn)
             stack.pop_back();
             continue;
         }
+        ur_blkTouch(blk);
         UCell* cell = blk->ptr.cell + fr.it++;
         if (fn(cell))
             enter(cell);

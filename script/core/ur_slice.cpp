@@ -40,6 +40,7 @@ int ur_seriesSliceM(UThread* ut, USeriesSlice* si, const UCell* cell)
         si->buf = nullptr;
         return 0;
     }
+    ur_blkTouch(si->buf);
     return 1;
 }
 
@@ -107,6 +108,7 @@ int ur_blkSliceM(UThread* ut, UCellSlice* cs, const UCell* cell)
         return 0;
     }
     ur_blkSlice(ut, cs, cell);
+    ur_blkTouch(cs->buf);
     return 1;
 }
 

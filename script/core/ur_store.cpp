@@ -203,5 +203,7 @@ UDataBuffer* ur_bufferSeriesM(UThread* ut, const UCell* cell)
                  ur_atomCStr(ut, buf->type));
         return nullptr;
     }
-    return ur_buffer(n);
+    UDataBuffer* buf = ur_buffer(n);
+    ur_blkTouch(buf);
+    return buf;
 }

@@ -244,7 +244,7 @@ const UCell* string_select(UThread* ut, const UCell* cell, const UCell* sel,
         return nullptr;
     }
     const UDataBuffer* buf = ur_bufferSeries(ut, cell);
-    int64_t i = (int64_t) cell->series.it + ur_int(sel) - 1;
+    int64_t i = ur_selectIndex(cell, ur_int(sel));
     if (i >= 0 && i < buf->used)
         setChar(tmp, elementAt(buf, (UIndex) i));
     else

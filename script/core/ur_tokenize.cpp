@@ -881,6 +881,8 @@ int ur_tokenizeB(UThread* ut, UIndex blkN, int utf8, const char* start,
     tok.utf8 = utf8;
     tok.stack.reserve(32);
     tok.stack.push_back(blkN);
+    // The last cell may become the first of a path.
+    ur_blkTouch(ur_storeBuffer(ut, blkN));
     int hold = ur_holdBuffer(ut, blkN);
     const char* res = tok.run();
     ur_releaseBuffer(ut, hold);

@@ -272,6 +272,8 @@ private:
     int32_t used_ = 0;              // cells of the block when it began
     int pin_ = -1;                  // -1: not begun
     struct ZephelCode* code_ = nullptr; // the block's compiled form, or null
+    // The expression of code_ whose chain is the whole walk, or null.
+    const struct ZephelIntExpr* chain_ = nullptr;
 };
 
 // Adds a trace entry for position index of block blkN to the error in

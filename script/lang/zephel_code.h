@@ -5,12 +5,20 @@
 // of the built-in arithmetic and comparison natives whose arguments are
 // int! values, words or calls of the arithmetic ones in turn, each with the
 // run of set-words before it.  The evaluator works one out without pushing
-// its arguments or calling the natives when, at that moment, its cells play
-// the parts they were compiled for, its natives are still what their words
-// hold and every value is an int!; otherwise it evaluates the expression
-// the usual way from its first cell, having changed nothing.  So a block or
-// a word that changes makes the compiled form cost time, never a different
-// result, and no change needs telling.
+// its arguments or calling the natives when its cells play the parts they
+// were compiled for, its natives are still what their words hold and every
+// value is an int!; otherwise it evaluates the expression the usual way
+// from its first cell, having changed nothing.
+//
+// Compiling a block of the thread's store sets its UR_BUF_CODE flag, which
+// everything that changes the block's cells clears (ur_blkTouch).  While
+// the flag is set (and always for a block of the shared store, which
+// nothing changes) the form is trusted: its steps are taken as decoded when
+// compiled, without looking at the cells.  Once it is clear, each step
+// checks first that its cell still plays its part, so a block that changes
+// makes the compiled form cost time, never a different result.  Whether a
+// word still holds the native it held, and every value, is checked either
+// way, since a word's value changes without a change of the block.
 //
 // The forms live in a cache of the thread, by block buffer id.  A block is
 // compiled the second time a walk begins on it; a form whose expressions
@@ -27,15 +35,18 @@
 
 // The steps that work out an integer expression, one a cell, taken in
 // postfix order (arguments before their call) on a stack of int64 values.
-// Each step reads its cell as the usual evaluation would, and first checks
-// that the cell still plays the part it was compiled for: an int! value, a
-// word (whose value must be an int!), or a word that holds the integer
-// native it held then.  Cells that play the same parts make up an
-// expression of the same shape, so no copy of the cells is kept.
+// A step of an untrusted form reads its cell as the usual evaluation would,
+// and first checks that the cell still plays the part it was compiled for:
+// an int! value, a word (whose value must be an int!), or a word that holds
+// the integer native it held then.  Cells that play the same parts make up
+// an expression of the same shape.  A step of a trusted form reads what it
+// kept of its cell instead.
 enum ZephelIntStepKind {
     ZINT_CONST = 0,     // an int! value
-    ZINT_WORD,          // a word of kind 1 or 2, or a function's argument
-    ZINT_OP             // a call of an integer native on the top two values
+    ZINT_WORD,          // a word of kind 1
+    ZINT_OP,            // a call of an integer native on the top two values
+    ZINT_ENV_WORD,      // a word of kind 2
+    ZINT_ARG            // an argument or local of a function
 };
 
 struct ZephelIntStep {
@@ -43,6 +54,16 @@ struct ZephelIntStep {
     uint8_t op;         // of ZINT_OP: the ZephelIntOp
     uint16_t callee;    // of ZINT_OP: its native's cell in ZephelCode::callees
     int32_t at;         // its cell: offset from the expression's first
+    // Its cell as compiled: of ZINT_CONST the value, else the word's
+    // context, index and binding kind.
+    union {
+        int64_t value;
+        struct {
+            UIndex ctx;
+            uint16_t index;
+            uint8_t binding;
+        } word;
+    };
 };
 
 // The deepest stack of values an integer expression may need.
@@ -58,6 +79,13 @@ struct ZephelIntExpr {
     int32_t count;      // its steps; the last is its call
     int32_t pushes;     // the most cells the usual evaluation pushes for it
     int32_t nest;       // the deepest nesting of calls in it
+    // The expressions that follow it cell to cell make a chain: the next
+    // one (its index, or -1), the offset after the chain's last cell, and
+    // the chain's largest pushes and nest.
+    int32_t next;
+    int32_t reach;
+    int32_t chainPushes;
+    int32_t chainNest;
 };
 
 struct ZephelCode {

@@ -110,16 +110,20 @@ struct IntParser {
         if (p >= count)
             return -1;
         const UCell* c = cells + p;
-        ZephelIntStep step{ZINT_CONST, 0, 0, p - first};
+        ZephelIntStep step{ZINT_CONST, 0, 0, p - first, {0}};
         if (ur_is(c, UT_INT) && !top) {
+            step.value = ur_int(c);
             push(step);
             return p + 1;
         }
         if (!ur_is(c, UT_WORD))
             return -1;
         int kind = c->word.binding;
-        step.kind = ZINT_WORD;
+        step.word.ctx = c->word.ctx;
+        step.word.index = c->word.index;
+        step.word.binding = (uint8_t) kind;
         if (kind == ZEPHEL_BIND_ARG && !top) {
+            step.kind = ZINT_ARG;
             push(step);
             return p + 1;
         }
@@ -152,6 +156,7 @@ struct IntParser {
         int t = ur_type(val);
         if (top || t == UT_FUNC || t == UT_CFUNC || t == UT_UNSET)
             return -1;
+        step.kind = (kind == UR_BIND_THREAD) ? ZINT_WORD : ZINT_ENV_WORD;
         push(step);
         return p + 1;
     }
@@ -163,6 +168,9 @@ struct IntParser {
 static ZephelCode* compile(UThread* ut, UIndex blkN, const UCell* cells,
                            int32_t used)
 {
+    // The flag that keeps a form trusted is a block's.
+    if (blkN >= 0 && !ur_isBlockType(ur_buffer(blkN)->type))
+        return nullptr;
     ZephelCode* code = new ZephelCode;
     code->blkN = blkN;
     code->exprAt.assign((size_t) used, -1);
@@ -183,13 +191,29 @@ static ZephelCode* compile(UThread* ut, UIndex blkN, const UCell* cells,
         }
         code->exprAt[p] = (int32_t) code->exprs.size();
         code->exprs.push_back({p, end - p, q - p, (int32_t) code->steps.size(),
-                               (int32_t) ip.steps.size(), ip.pushes, ip.nest});
+                               (int32_t) ip.steps.size(), ip.pushes, ip.nest,
+                               -1, end, ip.pushes, ip.nest});
         code->steps.insert(code->steps.end(), ip.steps.begin(), ip.steps.end());
     }
     if (code->exprs.empty()) {
         delete code;
         return nullptr;
     }
+    // The chains, from the last expression back.
+    for (size_t k = code->exprs.size(); k-- > 0;) {
+        ZephelIntExpr& e = code->exprs[k];
+        int32_t after = e.at + e.span;
+        if (after >= used || code->exprAt[(size_t) after] < 0)
+            continue;
+        e.next = code->exprAt[(size_t) after];
+        const ZephelIntExpr& n = code->exprs[(size_t) e.next];
+        e.reach = n.reach;
+        e.chainPushes = std::max(e.pushes, n.chainPushes);
+        e.chainNest = std::max(e.nest, n.chainNest);
+    }
+    // Trusted from now until the block's cells change.
+    if (blkN >= 0)
+        ur_buffer(blkN)->flags |= UR_BUF_CODE;
     return code;
 }
 

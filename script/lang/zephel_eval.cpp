@@ -31,9 +31,15 @@
 #include "script/lang/zephel_natives.h"
 
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #define ZEPHEL_INLINE inline __attribute__((always_inline))
+
+// The integer natives' arithmetic, inline wherever this file works it out.
+ZEPHEL_INLINE bool zephel_intArith(int op, int64_t x, int64_t y, int64_t* r);
+ZEPHEL_INLINE bool zephel_intOp(int op, int64_t x, int64_t y, UCell* res);
 
 //----------------------------------------------------------------------------
 // Words
@@ -207,66 +213,134 @@ static ZEPHEL_INLINE int sameNative(UThread* ut, const ZephelCode* code,
     return sameCell(v, &code->callees[s.callee]) ? 1 : 0;
 }
 
-// The integer expression e of the compiled form at it into res (and the
-// words of its set-words); null, with nothing changed, when it must be
-// evaluated the usual way: a cell no longer plays its part, a word holds
-// something else, a value is not an int!, or the usual way would meet the
-// end of the block, the data stack's limit or the nesting limit.
-static ZEPHEL_INLINE const UCell* intExpr(UThread* ut, const ZephelCode* code,
-                            const ZephelIntExpr& e, const UCell* it,
-                            const UCell* end, UCell* res)
+// intValue of a trusted form: from the step, without its cell.
+static ZEPHEL_INLINE int keptValue(UThread* ut, const ZephelIntStep& s, int64_t* n)
+{
+    const UCell* v;
+    switch (s.kind) {
+    case ZINT_CONST:
+        *n = s.value;
+        return 1;
+    case ZINT_WORD:
+        v = ur_buffer(s.word.ctx)->ptr.cell + s.word.index;
+        break;
+    case ZINT_ENV_WORD:
+        v = ur_bufferEnv(ut, s.word.ctx)->ptr.cell + s.word.index;
+        break;
+    default: {
+        const UDataBuffer* fr = &ZT(ut)->frames;
+        if (!fr->used || fr->ptr.i32[fr->used - 2] != s.word.ctx)
+            return 0;
+        int32_t i = fr->ptr.i32[fr->used - 1] + s.word.index;
+        if (i >= ut->stack.used)
+            return 0;
+        v = ut->stack.ptr.cell + i;
+        break;
+    }
+    }
+    if (!ur_is(v, UT_INT))
+        return 0;
+    *n = ur_int(v);
+    return 1;
+}
+
+// sameNative of a trusted form: 1 or 0.
+static ZEPHEL_INLINE int keptNative(UThread* ut, const ZephelCode* code,
+                                    const ZephelIntStep& s)
+{
+    const UCell* v = (s.word.binding == UR_BIND_THREAD)
+        ? ur_buffer(s.word.ctx)->ptr.cell + s.word.index
+        : ur_bufferEnv(ut, s.word.ctx)->ptr.cell + s.word.index;
+    return sameCell(v, &code->callees[s.callee]) ? 1 : 0;
+}
+
+// Whether the form's steps may be taken as compiled: its block has not
+// changed since (zephel_code.h).
+static ZEPHEL_INLINE bool trusted(UThread* ut, const ZephelCode* code)
+{
+    UIndex n = code->blkN;
+    return n < 0 || (ur_buffer(n)->flags & UR_BUF_CODE);
+}
+
+#ifndef NDEBUG
+// A trusted form whose cells no longer are what it was compiled from means
+// a change of the block that did not clear its flag: a fault that would
+// give wrong results, so debug builds stop at once.
+static void checkTrusted(const ZephelCode* code, const ZephelIntExpr& e,
+                         const UCell* it)
+{
+    bool same = true;
+    for (int32_t i = 0; i < e.sets; ++i)
+        same = same && wordOfKind(it + i, UT_SETWORD, UR_BIND_THREAD);
+    const ZephelIntStep* s = code->steps.data() + e.steps;
+    for (int32_t i = 0; i < e.count && same; ++i) {
+        const UCell* c = it + s[i].at;
+        if (s[i].kind == ZINT_CONST) {
+            same = ur_is(c, UT_INT) && ur_int(c) == s[i].value;
+        } else {
+            same = ur_is(c, UT_WORD) && c->word.binding == s[i].word.binding &&
+                   c->word.ctx == s[i].word.ctx && c->word.index == s[i].word.index;
+        }
+    }
+    if (!same) {
+        std::fprintf(stderr, "zephel: block %d changed under its trusted compiled "
+                     "form (expression at cell %d)\n", (int) code->blkN, (int) e.at);
+        std::abort();
+    }
+}
+#endif
+
+// The steps of integer expression e at it into res; as intExpr.  Trusted:
+// from what the steps kept (null when the expression must be evaluated
+// the usual way), else from the cells (null, counted as a miss, when a cell
+// no longer plays its part).
+template <bool Trusted>
+static ZEPHEL_INLINE const UCell* intSteps(UThread* ut, const ZephelCode* code,
+                                           const ZephelIntExpr& e, const UCell* it,
+                                           UCell* res)
 {
     // The expression's figures are read once: the stores of results below
     // could otherwise make the compiler read them again.
     const int32_t span = e.span;
     const int32_t sets = e.sets;
     const int32_t count = e.count;
-    if (end - it < span ||
-        ut->stack.used + e.pushes > ZEPHEL_STACK_LIMIT ||
-        ZT(ut)->evalDepth + e.nest > ZEPHEL_EVAL_DEPTH_MAX)
-        return nullptr;
-    // One set-word is the common case: checked and stored without a loop.
-    if (sets == 1) {
-        if (!wordOfKind(it, UT_SETWORD, UR_BIND_THREAD))
-            return changed(ut, code);
-    } else {
-        for (int32_t i = 0; i < sets; ++i)
-            if (!wordOfKind(it + i, UT_SETWORD, UR_BIND_THREAD))
-                return changed(ut, code);
-    }
     const ZephelIntStep* s = code->steps.data() + e.steps;
+#define ZINT_VALUE(st, out) \
+    (Trusted ? keptValue(ut, st, out) : intValue(ut, st, it + (st).at, out))
+#define ZINT_NATIVE(st) \
+    (Trusted ? keptNative(ut, code, st) : sameNative(ut, code, st, it + (st).at))
     int64_t x, y;
     int r;
     if (count == 3) {
         // The common shape: a native of two values.
-        if ((r = intValue(ut, s[0], it + s[0].at, &x)) <= 0 ||
-            (r = intValue(ut, s[1], it + s[1].at, &y)) <= 0 ||
-            (r = sameNative(ut, code, s[2], it + s[2].at)) <= 0)
+        if ((r = ZINT_VALUE(s[0], &x)) <= 0 || (r = ZINT_VALUE(s[1], &y)) <= 0 ||
+            (r = ZINT_NATIVE(s[2])) <= 0)
             return r ? changed(ut, code) : nullptr;
     } else {
         int64_t st[ZEPHEL_INT_STACK];
         int sp = 0;
         const ZephelIntStep* last = s + count - 1;
         for (; s != last; ++s) {
-            const UCell* cell = it + s->at;
             if (s->kind != ZINT_OP) {
-                if ((r = intValue(ut, *s, cell, st + sp)) <= 0)
+                if ((r = ZINT_VALUE(*s, st + sp)) <= 0)
                     return r ? changed(ut, code) : nullptr;
                 ++sp;
                 continue;
             }
-            if ((r = sameNative(ut, code, *s, cell)) <= 0)
+            if ((r = ZINT_NATIVE(*s)) <= 0)
                 return r ? changed(ut, code) : nullptr;
             if (!zephel_intArith(s->op, st[sp - 2], st[sp - 1], &st[sp - 2]))
                 return nullptr;
             --sp;
         }
-        if ((r = sameNative(ut, code, *last, it + last->at)) <= 0)
+        if ((r = ZINT_NATIVE(*last)) <= 0)
             return r ? changed(ut, code) : nullptr;
         x = st[0];
         y = st[1];
         s = last - 2;
     }
+#undef ZINT_VALUE
+#undef ZINT_NATIVE
     if (!zephel_intOp(s[2].op, x, y, res))
         return nullptr;
     if (sets) {
@@ -277,6 +351,60 @@ static ZEPHEL_INLINE const UCell* intExpr(UThread* ut, const ZephelCode* code,
             bufs[it[i].word.ctx].ptr.cell[it[i].word.index] = val;
     }
     return it + span;
+}
+
+// The integer expression e of the compiled form at it into res (and the
+// words of its set-words); null, with nothing changed, when it must be
+// evaluated the usual way: a cell no longer plays its part, a word holds
+// something else, a value is not an int!, or the usual way would meet the
+// end of the block, the data stack's limit or the nesting limit.
+static ZEPHEL_INLINE const UCell* intExpr(UThread* ut, const ZephelCode* code,
+                            const ZephelIntExpr& e, const UCell* it,
+                            const UCell* end, UCell* res)
+{
+    if (end - it < e.span ||
+        ut->stack.used + e.pushes > ZEPHEL_STACK_LIMIT ||
+        ZT(ut)->evalDepth + e.nest > ZEPHEL_EVAL_DEPTH_MAX)
+        return nullptr;
+    // A native called before this expression may have changed the block.
+    if (trusted(ut, code)) {
+#ifndef NDEBUG
+        checkTrusted(code, e, it);
+#endif
+        return intSteps<true>(ut, code, e, it, res);
+    }
+    // One set-word is the common case: checked without a loop.
+    const int32_t sets = e.sets;
+    if (sets == 1) {
+        if (!wordOfKind(it, UT_SETWORD, UR_BIND_THREAD))
+            return changed(ut, code);
+    } else {
+        for (int32_t i = 0; i < sets; ++i)
+            if (!wordOfKind(it + i, UT_SETWORD, UR_BIND_THREAD))
+                return changed(ut, code);
+    }
+    return intSteps<false>(ut, code, e, it, res);
+}
+
+// The chain of integer expressions from e at it (ZephelIntExpr::next) of a
+// trusted form into res, whose limits and end were checked: the position
+// after the last one worked out, it when e must be evaluated the usual way.
+static ZEPHEL_INLINE const UCell* intChain(UThread* ut, const ZephelCode* code,
+                             const ZephelIntExpr* e, const UCell* it, UCell* res)
+{
+    const ZephelIntExpr* exprs = code->exprs.data();
+    for (;;) {
+#ifndef NDEBUG
+        checkTrusted(code, *e, it);
+#endif
+        const UCell* next = intSteps<true>(ut, code, *e, it, res);
+        if (!next)
+            return it;
+        it = next;
+        if (e->next < 0)
+            return it;
+        e = exprs + e->next;
+    }
 }
 
 // The compiled form's entry for the cell at it (ZephelCode::exprAt), -1
@@ -904,6 +1032,20 @@ inline void ZephelWalk::start(const UDataBuffer* blk, const UCell* blkC)
     end_ = base_ + end;
 }
 
+// The expression of code whose chain (ZephelIntExpr::next) is the whole
+// walk from first to end of cells base, or null.
+static const ZephelIntExpr* chainOf(const ZephelCode* code, const UCell* base,
+                                    const UCell* first, const UCell* end)
+{
+    if (!code)
+        return nullptr;
+    size_t o = (size_t) (first - base);
+    int32_t k = (o < code->exprAt.size()) ? code->exprAt[o] : -1;
+    if (k < 0 || code->exprs[(size_t) k].reach != end - base)
+        return nullptr;
+    return code->exprs.data() + k;
+}
+
 ZephelWalk::ZephelWalk(UThread* ut, const UCell* blkC) : ut_(ut)
 {
     blkN_ = blkC->series.buf;
@@ -911,6 +1053,7 @@ ZephelWalk::ZephelWalk(UThread* ut, const UCell* blkC) : ut_(ut)
     start(blk, blkC);
     pin_ = ur_pinCells(ut, it_, end_);
     code_ = zephel_codeBegin(ut, blkN_, base_, blk->used);
+    chain_ = chainOf(code_, base_, first_, end_);
 }
 
 void ZephelWalk::begin(const UCell* blkC)
@@ -940,6 +1083,7 @@ void ZephelWalk::begin(const UCell* blkC)
             zephel_codeEnd(ut_, code_);
     }
     code_ = zephel_codeBegin(ut_, blkN_, base_, blk->used);
+    chain_ = chainOf(code_, base_, first_, end_);
 }
 
 ZephelWalk::~ZephelWalk()
@@ -1095,6 +1239,16 @@ ZEPHEL_INLINE bool ZephelWalk::again(const UCell* blkC, UCell* res)
             // As begin() finds it: nothing a new walk would see differently.
             last_ = nullptr;
             it_ = first_;
+            // A walk that is one chain of integer expressions of a trusted
+            // form, within the limits, is worked out without a walk.
+            const ZephelIntExpr* e = chain_;
+            if (e && trusted(ut_, code_) &&
+                ut_->stack.used + e->chainPushes <= ZEPHEL_STACK_LIMIT &&
+                ZT(ut_)->evalDepth + e->chainNest <= ZEPHEL_EVAL_DEPTH_MAX) {
+                it_ = intChain(ut_, code_, e, it_, res);
+                if (it_ == end_)
+                    return true;
+            }
             CodeRef cr{code_, base_, code_->exprAt.data(),
                        (uint32_t) code_->exprAt.size()};
             return walkAll<true>(ut_, &cr, &it_, end_, res, &last_);

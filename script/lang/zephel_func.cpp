@@ -365,6 +365,7 @@ static const char* compileOps(ArgCompiler& ac, const UBlockIt& bi)
     if (ac.localN >= 0 && ac.localCount()) {
         UDataBuffer* ctx = ur_ctxSort(ur_storeBuffer(ut, ac.localN));
         UDataBuffer* fb = ur_storeBuffer(ut, ac.funcBlkN);
+        ur_blkTouch(fb);
         ur_bindCopy(ut, ctx, fb->ptr.cell, fb->ptr.cell + fb->used);
     }
     return endMainOps(ac);
@@ -602,6 +603,7 @@ void func_bind(UThread* ut, UCell* cell, const UBindRequest* br)
     if (n < 0)
         return;
     UDataBuffer* blk = ur_storeBuffer(ut, n);
+    ur_blkTouch(blk);
     ur_bindCells(ut, blk->ptr.cell, blk->ptr.cell + blk->used, br);
 }
 

@@ -181,7 +181,8 @@ TEST_F(BinaryValues, SelectPickPoke)
     b->series.end = 2;
     UCell tmp;
     struct Case { int64_t n; int expect; };     // -1: none!
-    const Case cases[] = { {1, 20}, {2, 30}, {0, 10}, {-1, -1}, {3, -1} };
+    const Case cases[] = { {1, 20}, {2, 30}, {0, 10}, {-1, -1}, {3, -1},
+                           {INT64_MIN, -1}, {INT64_MAX, -1} };
     for (const Case& c : cases) {
         const UCell* r = ut->types[UT_BINARY]->select(ut, b, keep(i(c.n)), &tmp);
         ASSERT_TRUE(r);

@@ -225,6 +225,8 @@ TEST_F(BlockValues, Select)
         { keep(i(2)), "1" },
         { keep(i(0)), "none" },
         { keep(i(6)), "none" },
+        { keep(i(INT64_MIN)), "none" },         // the sum would overflow
+        { keep(i(INT64_MAX)), "none" },
     };
     for (const Case& c : cases) {
         const UCell* r = ut->types[UT_BLOCK]->select(ut, b, c.sel, &tmp);

@@ -133,6 +133,34 @@ TEST_F(Compiled, ChangesToTheBlockOrItsWordsAreSeen)
         expectSame(c);
 }
 
+// A trusted form takes its steps as compiled without looking at the cells:
+// every kind of change of a block's cells, made between walks or by the
+// walk itself, must end that trust.
+TEST_F(Compiled, EveryWriterOfABlockIsSeenByItsForm)
+{
+    const char* cases[] = {
+        // poke, between walks and within the walk it changes.
+        "b: [x: add x 1] x: 0 r: [] loop 4 [do b append r x poke b 4 10] r",
+        "b: [poke b 8 100 x: add x 1] x: 0 loop 3 b x",
+        "c: [lt? i 5] i: 0 while c [i: add i 1 poke c 3 3] i",
+        "b: [x: add x 1] x: 0 y: 5 r: [] loop 3 [do b append r x poke b 3 'y] r",
+        // change, insert, remove, reverse, clear and append.
+        "b: [x: add x 1 change skip b 3 'y] x: 0 y: 5 loop 3 [do b] reduce [x y]",
+        "b: [x: add x 1] x: 0 loop 4 [do b insert b [x: mul x 3]] reduce [x size? b]",
+        "b: [x: add x 1 x: add x 10] x: 0 loop 3 [do b remove b] reduce [x b]",
+        "b: [x: sub x 1] x: 0 loop 3 [do b reverse skip b 2] x",
+        "b: [x: add x 1] x: 0 loop 3 [do b clear b append b [x: mul x 3]] x",
+        "b: [x: add x 1] x: 0 loop 3 [do b append b [x: mul x 2]] x",
+        "x: 0 b: [x: add x 1 if lt? x 3 [change next b [sub x 2]]] loop 5 b x",
+        // A set-path into the block, and words bound to another context.
+        "b: [x: add x 1] x: 0 loop 3 [do b b/4: 7] x",
+        "b: [x: add x 1] x: 0 c: context [x: 100] loop 3 [do b bind b c] reduce [x c/x]",
+        "b: [x: add x 1] x: 0 loop 3 [do b unbind b] x",
+    };
+    for (const char* c : cases)
+        expectSame(c);
+}
+
 TEST_F(Compiled, BlocksAreCompiledOnTheirSecondWalk)
 {
     eval("body: [i: add i 1 n: add n mod i 7] cond: [lt? i 10] plain: [first [1]]");
