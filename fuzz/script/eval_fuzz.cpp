@@ -22,6 +22,7 @@
 #include "fuzz/script/fuzz_env.h"
 #include "script/lang/zephel.h"
 #include "script/lang/zephel_natives.h"
+#include "script/core/ur_hashmap.h"
 #include "script/core/ur_string.h"
 
 #include <cstdint>
@@ -290,16 +291,26 @@ std::string run(Side& s, const uint8_t* data, size_t size, int compileAfter)
     return out;
 }
 
-// Bytes the live buffers of the thread hold: after a collection, what the
-// words set by earlier inputs keep.
+// Bytes the live buffers of the thread hold, reserved room included: after
+// a collection, what the words set by earlier inputs keep.  A map table
+// counts its slots and its array of int! keys.
 int64_t keptBytes(const UThread* ut)
 {
     int64_t n = 0;
     const UDataBuffer* it = ut->store.ptr.buf;
     const UDataBuffer* end = it + ut->store.used;
-    for (; it != end; ++it)
-        if (it->type && it->ptr.v && it->used > 0)
-            n += (int64_t) it->used * it->elemSize;
+    for (; it != end; ++it) {
+        // A port's buffer holds its device, not an array.
+        if (!it->type || !it->ptr.v || it->type == UT_PORT || it->used < 0)
+            continue;
+        if (it->type == UT_HASHMAP) {
+            n += UR_MAP_HEADER_SIZE + (int64_t) it->used * 2 * sizeof(UMapSlot) +
+                 (int64_t) ur_mapHeader(it)->denseLen * sizeof(int32_t);
+            continue;
+        }
+        int64_t room = ur_testAvail(it);
+        n += (room > it->used ? room : it->used) * (int64_t) it->elemSize;
+    }
     return n;
 }
 
