@@ -8,7 +8,9 @@
 // its arguments or calling the natives when its cells play the parts they
 // were compiled for, its natives are still what their words hold and every
 // value is an int!; otherwise it evaluates the expression the usual way
-// from its first cell, having changed nothing.
+// from its first cell, having changed nothing.  It also holds call
+// expressions: calls of natives that only evaluate their arguments, worked
+// out without a walk while the form is trusted (ZephelIntExpr::calls).
 //
 // Compiling a block of the thread's store sets its UR_BUF_CODE flag, which
 // everything that changes the block's cells clears (ur_blkTouch).  While
@@ -46,13 +48,18 @@ enum ZephelIntStepKind {
     ZINT_WORD,          // a word of kind 1
     ZINT_OP,            // a call of an integer native on the top two values
     ZINT_ENV_WORD,      // a word of kind 2
-    ZINT_ARG            // an argument or local of a function
+    ZINT_ARG,           // an argument or local of a function
+    // Of a call expression only (ZephelIntExpr::calls), in prefix order:
+    ZINT_CALL,          // a call of a plain native; its arguments follow
+    ZINT_CELL,          // a value, its cell as it stands
+    ZINT_INT            // an integer expression: ZephelCode::inner[callee]
 };
 
 struct ZephelIntStep {
     uint8_t kind;       // ZephelIntStepKind
-    uint8_t op;         // of ZINT_OP: the ZephelIntOp
-    uint16_t callee;    // of ZINT_OP: its native's cell in ZephelCode::callees
+    uint8_t op;         // of ZINT_OP and ZINT_CALL: the ZephelIntOp, or 0
+    uint16_t callee;    // of ZINT_OP and ZINT_CALL: its native's cell in
+                        // ZephelCode::callees
     int32_t at;         // its cell: offset from the expression's first
     // Its cell as compiled: of ZINT_CONST the value, else the word's
     // context, index and binding kind.
@@ -62,6 +69,7 @@ struct ZephelIntStep {
             UIndex ctx;
             uint16_t index;
             uint8_t binding;
+            uint8_t args;       // of ZINT_CALL: the arguments it evaluates
         } word;
     };
 };
@@ -86,6 +94,17 @@ struct ZephelIntExpr {
     int32_t reach;
     int32_t chainPushes;
     int32_t chainNest;
+    // A call expression: a call of a native whose program only evaluates
+    // its arguments (ZEPHEL_FLAG_PLAIN_MASK), whose arguments are values,
+    // words or such calls in turn, after at most one set-word.  Its steps
+    // are in prefix order and it is worked out only while its form is
+    // trusted: each call pushes its arguments on the data stack and calls
+    // the native's C function as the usual evaluation does, so results,
+    // errors and traces are the same; nothing is taken for an int! but the
+    // arguments of an integer native, worked out inline.  Its pushes and
+    // nest are checked before it starts.
+    bool calls;
+    bool chainCalls;    // a call expression in its chain
 };
 
 struct ZephelCode {
@@ -96,6 +115,8 @@ struct ZephelCode {
     std::vector<ZephelIntExpr> exprs;
     std::vector<ZephelIntStep> steps;
     std::vector<UCell> callees;     // the native cells they call
+    // The integer expressions that are arguments of call expressions.
+    std::vector<ZephelIntExpr> inner;
     int32_t users = 0;              // walks using it now
     int32_t misses = 0;             // checks failed since compiled
     // Out of the cache and no longer used: freed by its last user.  A form

@@ -69,6 +69,34 @@ static int intOpOf(UThread* ut, const UCell* cell)
 //----------------------------------------------------------------------------
 // Compiler
 
+// The value a word of kind 1 or 2 holds now, or null.
+static const UCell* valueNow(UThread* ut, const UCell* w)
+{
+    const UDataBuffer* ctx = liveBuffer(ut, w->word.ctx);
+    if (!ctx || ctx->type != UT_CONTEXT || w->word.index >= ctx->used)
+        return nullptr;
+    return ctx->ptr.cell + w->word.index;
+}
+
+// The word cell c kept in step: the value it holds now when it is of kind
+// 1 or 2, else null, with step made a ZINT_ARG when c is an argument or a
+// local of a function, which may stand anywhere but at the top.
+static const UCell* readWord(UThread* ut, const UCell* c, ZephelIntStep& step,
+                             bool top)
+{
+    int kind = c->word.binding;
+    step.word.ctx = c->word.ctx;
+    step.word.index = c->word.index;
+    step.word.binding = (uint8_t) kind;
+    if (kind == ZEPHEL_BIND_ARG && !top) {
+        step.kind = ZINT_ARG;
+        return nullptr;
+    }
+    if (kind != UR_BIND_THREAD && kind != UR_BIND_ENV)
+        return nullptr;
+    return valueNow(ut, c);
+}
+
 namespace {
 
 struct IntParser {
@@ -82,15 +110,6 @@ struct IntParser {
     int32_t nest = 0;
     int32_t values = 0;                 // on the stack now
     int32_t deepest = 0;
-
-    // The value a word of kind 1 or 2 holds now, or null.
-    const UCell* valueOf(const UCell* w)
-    {
-        const UDataBuffer* ctx = liveBuffer(ut, w->word.ctx);
-        if (!ctx || ctx->type != UT_CONTEXT || w->word.index >= ctx->used)
-            return nullptr;
-        return ctx->ptr.cell + w->word.index;
-    }
 
     void push(ZephelIntStep s)
     {
@@ -118,18 +137,11 @@ struct IntParser {
         }
         if (!ur_is(c, UT_WORD))
             return -1;
-        int kind = c->word.binding;
-        step.word.ctx = c->word.ctx;
-        step.word.index = c->word.index;
-        step.word.binding = (uint8_t) kind;
-        if (kind == ZEPHEL_BIND_ARG && !top) {
-            step.kind = ZINT_ARG;
+        const UCell* val = readWord(ut, c, step, top);
+        if (step.kind == ZINT_ARG) {
             push(step);
             return p + 1;
         }
-        if (kind != UR_BIND_THREAD && kind != UR_BIND_ENV)
-            return -1;
-        const UCell* val = valueOf(c);
         if (!val)
             return -1;
         if (ur_is(val, UT_CFUNC)) {
@@ -156,9 +168,108 @@ struct IntParser {
         int t = ur_type(val);
         if (top || t == UT_FUNC || t == UT_CFUNC || t == UT_UNSET)
             return -1;
-        step.kind = (kind == UR_BIND_THREAD) ? ZINT_WORD : ZINT_ENV_WORD;
+        step.kind = (step.word.binding == UR_BIND_THREAD) ? ZINT_WORD : ZINT_ENV_WORD;
         push(step);
         return p + 1;
+    }
+};
+
+// The steps of a call expression (ZephelIntExpr::calls) in prefix order,
+// with the usual evaluation's deepest stack and nesting, as IntParser's.
+struct CallParser {
+    UThread* ut;
+    ZephelCode* code;
+    const UCell* cells;
+    int32_t count;
+    int32_t first;
+    std::vector<ZephelIntStep> steps;
+    int32_t pushes = 0;
+    int32_t nest = 0;
+    bool plainCall = false;             // a call of a native not an integer one
+    bool reads = false;                 // an argument that is no value
+
+    // The deepest calls within calls compiled: the evaluator recurses once
+    // for each.
+    static const int32_t nestMax = 32;
+
+    int32_t parse(int32_t p, int32_t pushed, int32_t nested, bool top)
+    {
+        if (p >= count)
+            return -1;
+        const UCell* c = cells + p;
+        ZephelIntStep step{ZINT_CELL, 0, 0, p - first, {0}};
+        int t = ur_type(c);
+        if (!ur_is(c, UT_WORD)) {
+            if (top || t == UT_LITWORD || t == UT_SETWORD || t == UT_GETWORD ||
+                t == UT_PAREN || t == UT_PATH || t == UT_LITPATH ||
+                t == UT_SETPATH || t == UT_FUNC || t == UT_CFUNC)
+                return -1;
+            steps.push_back(step);
+            return p + 1;
+        }
+        if (!top)
+            reads = true;
+        const UCell* val = readWord(ut, c, step, top);
+        if (step.kind == ZINT_ARG) {
+            steps.push_back(step);
+            return p + 1;
+        }
+        if (!val)
+            return -1;
+        if (ur_is(val, UT_CFUNC)) {
+            int plain = (zephel_cfunc(val)->flags & ZEPHEL_FLAG_PLAIN_MASK) >>
+                        ZEPHEL_FLAG_PLAIN_SHIFT;
+            if (!plain || nested >= nestMax || code->callees.size() >= 0xFFFF)
+                return -1;
+            int op = intOpOf(ut, val);
+            if (!op)
+                plainCall = true;
+            step.kind = ZINT_CALL;
+            step.op = (uint8_t) op;
+            step.word.args = (uint8_t) (plain - 1);
+            step.callee = (uint16_t) code->callees.size();
+            code->callees.push_back(*val);
+            if (nested + 1 > nest)
+                nest = nested + 1;
+            steps.push_back(step);
+            int32_t q = p + 1;
+            for (int i = 0; i < plain - 1 && q >= 0; ++i) {
+                if (pushed + i + 1 > pushes)
+                    pushes = pushed + i + 1;
+                q = argument(q, pushed + i + 1, nested + 1);
+            }
+            return q;
+        }
+        t = ur_type(val);
+        if (top || t == UT_FUNC || t == UT_UNSET)
+            return -1;
+        step.kind = (step.word.binding == UR_BIND_THREAD) ? ZINT_WORD : ZINT_ENV_WORD;
+        steps.push_back(step);
+        return p + 1;
+    }
+
+    // An argument at p: an integer expression (worked out on its own
+    // stack of values) where there is one, else as parse.
+    int32_t argument(int32_t p, int32_t pushed, int32_t nested)
+    {
+        IntParser ip{ut, code, cells, count, p, {}};
+        size_t callees = code->callees.size();
+        int32_t q = ip.parse(p, 0, 0, true);
+        if (q < 0 || ip.deepest > ZEPHEL_INT_STACK || code->inner.size() >= 0xFFFF) {
+            code->callees.resize(callees);
+            return parse(p, pushed, nested, false);
+        }
+        ZephelIntStep step{ZINT_INT, 0, (uint16_t) code->inner.size(), p - first, {0}};
+        code->inner.push_back({p, q - p, 0, (int32_t) code->steps.size(),
+                               (int32_t) ip.steps.size(), ip.pushes, ip.nest,
+                               -1, q, ip.pushes, ip.nest, false, false});
+        code->steps.insert(code->steps.end(), ip.steps.begin(), ip.steps.end());
+        steps.push_back(step);
+        reads = true;
+        // The usual way evaluates it in the argument's slot.
+        pushes = std::max(pushes, pushed + ip.pushes);
+        nest = std::max(nest, nested + ip.nest);
+        return q;
     }
 };
 
@@ -187,12 +298,28 @@ static ZephelCode* compile(UThread* ut, UIndex blkN, const UCell* cells,
         int32_t end = ip.parse(q, 0, 0, true);
         if (end < 0 || ip.deepest > ZEPHEL_INT_STACK) {
             code->callees.resize(callees);
+            // Else a call expression, after one set-word at most.
+            CallParser cp{ut, code, cells, used, p, {}};
+            size_t steps = code->steps.size(), inner = code->inner.size();
+            end = (q - p <= 1) ? cp.parse(q, 0, 0, true) : -1;
+            // Calls of values alone are left to the usual way.
+            if (end < 0 || !cp.plainCall || !cp.reads) {
+                code->callees.resize(callees);
+                code->steps.resize(steps);
+                code->inner.resize(inner);
+                continue;
+            }
+            code->exprAt[p] = (int32_t) code->exprs.size();
+            code->exprs.push_back({p, end - p, q - p, (int32_t) code->steps.size(),
+                                   (int32_t) cp.steps.size(), cp.pushes, cp.nest,
+                                   -1, end, cp.pushes, cp.nest, true, true});
+            code->steps.insert(code->steps.end(), cp.steps.begin(), cp.steps.end());
             continue;
         }
         code->exprAt[p] = (int32_t) code->exprs.size();
         code->exprs.push_back({p, end - p, q - p, (int32_t) code->steps.size(),
                                (int32_t) ip.steps.size(), ip.pushes, ip.nest,
-                               -1, end, ip.pushes, ip.nest});
+                               -1, end, ip.pushes, ip.nest, false, false});
         code->steps.insert(code->steps.end(), ip.steps.begin(), ip.steps.end());
     }
     if (code->exprs.empty()) {
@@ -210,6 +337,7 @@ static ZephelCode* compile(UThread* ut, UIndex blkN, const UCell* cells,
         e.reach = n.reach;
         e.chainPushes = std::max(e.pushes, n.chainPushes);
         e.chainNest = std::max(e.nest, n.chainNest);
+        e.chainCalls = e.calls || n.chainCalls;
     }
     // Trusted from now until the block's cells change.
     if (blkN >= 0)

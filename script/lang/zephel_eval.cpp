@@ -20,6 +20,7 @@
 //   Expressions
 //   Integer expressions of a compiled form
 //   Calls
+//   Call expressions of a compiled form
 //   Walks
 //   Words of functions
 
@@ -275,7 +276,11 @@ static void checkTrusted(const ZephelCode* code, const ZephelIntExpr& e,
     const ZephelIntStep* s = code->steps.data() + e.steps;
     for (int32_t i = 0; i < e.count && same; ++i) {
         const UCell* c = it + s[i].at;
-        if (s[i].kind == ZINT_CONST) {
+        if (s[i].kind == ZINT_CELL) {
+            same = !ur_is(c, UT_WORD);
+        } else if (s[i].kind == ZINT_INT) {
+            checkTrusted(code, code->inner[s[i].callee], c);
+        } else if (s[i].kind == ZINT_CONST) {
             same = ur_is(c, UT_INT) && ur_int(c) == s[i].value;
         } else {
             same = ur_is(c, UT_WORD) && c->word.binding == s[i].word.binding &&
@@ -386,26 +391,8 @@ static ZEPHEL_INLINE const UCell* intExpr(UThread* ut, const ZephelCode* code,
     return intSteps<false>(ut, code, e, it, res);
 }
 
-// The chain of integer expressions from e at it (ZephelIntExpr::next) of a
-// trusted form into res, whose limits and end were checked: the position
-// after the last one worked out, it when e must be evaluated the usual way.
-static ZEPHEL_INLINE const UCell* intChain(UThread* ut, const ZephelCode* code,
-                             const ZephelIntExpr* e, const UCell* it, UCell* res)
-{
-    const ZephelIntExpr* exprs = code->exprs.data();
-    for (;;) {
-#ifndef NDEBUG
-        checkTrusted(code, *e, it);
-#endif
-        const UCell* next = intSteps<true>(ut, code, *e, it, res);
-        if (!next)
-            return it;
-        it = next;
-        if (e->next < 0)
-            return it;
-        e = exprs + e->next;
-    }
-}
+static const UCell* callExpr(UThread*, const CodeRef*, const ZephelIntExpr&,
+                             const UCell* it, const UCell* end, UCell* res);
 
 // The compiled form's entry for the cell at it (ZephelCode::exprAt), -1
 // when there is none or the form is detached (its entries are all -1).
@@ -428,9 +415,16 @@ static ZEPHEL_INLINE const UCell* evalExpr(UThread* ut, const CodeRef* cr,
     if (Code) {
         int32_t k = compiledIndex(cr, it);
         if (k >= 0) {
-            if (const UCell* next = intExpr(ut, cr->code, cr->code->exprs[(size_t) k],
-                                            it, end, res))
-                return next;
+            const ZephelIntExpr& e = cr->code->exprs[(size_t) k];
+            if (!e.calls) {
+                if (const UCell* next = intExpr(ut, cr->code, e, it, end, res))
+                    return next;
+            } else {
+                // A call expression throws, or gives it back untouched.
+                const UCell* next = callExpr(ut, cr, e, it, end, res);
+                if (next != it)
+                    return next;
+            }
         }
     }
     // Natives push a few cells between evaluations; the headroom above the
@@ -1004,6 +998,243 @@ const UCell* zephel_call(UThread* ut, const UCell* funC, UBlockIt* options,
 }
 
 //----------------------------------------------------------------------------
+// Call expressions of a compiled form
+
+// The value of an argument step of a trusted form at cell, when the usual
+// evaluation would copy it: a value, or a word (of kind 1 or 2, or an
+// argument of the newest call) that holds neither a function nor nothing.
+// Null otherwise: the argument is then evaluated the usual way.
+static ZEPHEL_INLINE const UCell* keptCell(UThread* ut, const ZephelIntStep& s,
+                                           const UCell* cell)
+{
+    const UCell* v;
+    switch (s.kind) {
+    case ZINT_CELL:
+        return cell;
+    case ZINT_WORD:
+        v = ur_buffer(s.word.ctx)->ptr.cell + s.word.index;
+        break;
+    case ZINT_ENV_WORD:
+        v = ur_bufferEnv(ut, s.word.ctx)->ptr.cell + s.word.index;
+        break;
+    default: {
+        const UDataBuffer* fr = &ZT(ut)->frames;
+        if (!fr->used || fr->ptr.i32[fr->used - 2] != s.word.ctx)
+            return nullptr;
+        int32_t i = fr->ptr.i32[fr->used - 1] + s.word.index;
+        if (i >= ut->stack.used)
+            return nullptr;
+        v = ut->stack.ptr.cell + i;
+        break;
+    }
+    }
+    int t = ur_type(v);
+    return (t == UT_CFUNC || t == UT_FUNC || t == UT_UNSET) ? nullptr : v;
+}
+
+// The ZINT_CALL step *sp of a call expression at it, whose word holds its
+// native, into res, as callNative and runPlainNative make it: its
+// arguments pushed and evaluated (from their steps while on track, else
+// the usual way) and its native's C function called.  It begins on track,
+// within the limits checked when the expression began, and leaves it for
+// good once an argument is evaluated the usual way or a native changed the
+// block: the cells after may then play other parts.  On return sp is past
+// the steps taken and *track says whether the steps after may be taken.
+// The position after the call, or null after a throw.
+static const UCell* callSteps(UThread* ut, const CodeRef* cr,
+                              const ZephelIntStep*& sp, const UCell* it,
+                              const UCell* end, UCell* res, bool* track);
+
+// callSteps inline, for the call at the top of an expression (Top: whose
+// *track nothing reads after it).
+template <bool Top>
+static ZEPHEL_INLINE const UCell* callStepsInline(UThread* ut, const CodeRef* cr,
+                                                  const ZephelIntStep*& sp,
+                                                  const UCell* it, const UCell* end,
+                                                  UCell* res, bool* track)
+{
+    const ZephelCode* code = cr->code;
+    // The step and the track are kept here, and given back once done.
+    const ZephelIntStep* p = sp;
+    bool on = true;
+    const ZephelIntStep& s = *p++;
+    const UCellFunc* fn = zephel_cfunc(&code->callees[s.callee]);
+    // Entered on track: the nesting limit was checked.
+    ZephelEvalDepth depth(ut);
+    const int32_t used = ut->stack.used;
+    const UCell* pos = it + s.at + 1;
+    int ok = 1;
+    for (int n = s.word.args; n; --n) {
+        const UCell* next;
+        if (on) {
+            UCell* slot = pushWithinLimit(ut, UT_NONE);
+            const ZephelIntStep& a = *p;
+            if (a.kind == ZINT_INT) {
+                // Nothing is changed when it must be evaluated the usual way.
+                next = intSteps<true>(ut, code, code->inner[a.callee], pos, slot);
+                if (next) {
+                    ++p;
+                    pos = next;
+                    continue;
+                }
+            } else if (a.kind == ZINT_CALL) {
+                if (keptNative(ut, code, a)) {
+                    // One level more inline, the common depth.
+                    next = Top ? callStepsInline<false>(ut, cr, p, it, end, slot, &on)
+                               : callSteps(ut, cr, p, it, end, slot, &on);
+                    if (!next) {
+                        ok = 0;
+                        break;
+                    }
+                    pos = next;
+                    continue;
+                }
+            } else if (const UCell* v = keptCell(ut, a, pos)) {
+                ++p;
+                *slot = *v;
+                ++pos;
+                continue;
+            }
+            on = false;
+            next = evalExpr<true>(ut, cr, pos, end, slot);
+        } else {
+            if (pos >= end) {
+                ok = ur_error(ut, UR_ERR_SCRIPT, "End of block");
+                break;
+            }
+            if (ut->stack.used > ZEPHEL_STACK_LIMIT) {
+                ok = zephel_stackOverflow(ut);
+                break;
+            }
+            UCell* slot = pushWithinLimit(ut, UT_NONE);
+            next = evalExpr<true>(ut, cr, pos, end, slot);
+        }
+        if (!next) {
+            ok = 0;
+            break;
+        }
+        pos = next;
+    }
+    if (ok) {
+        // An integer native of two int! values, inline.
+        const UCell* args = ut->stack.ptr.cell + used;
+        if (!(s.op && ur_is(args, UT_INT) && ur_is(args + 1, UT_INT) &&
+              zephel_intOp(s.op, ur_int(args), ur_int(args + 1), res)))
+            ok = fn->func(ut, ut->stack.ptr.cell + used, res);
+    }
+    if (!Top) {
+        // A native may change the block, or the collector drop the form.
+        if (on && (!trusted(ut, code) || code->detached))
+            on = false;
+        sp = p;
+        *track = on;
+    }
+    return endNative(ut, *fn, ok, used) ? pos : nullptr;
+}
+
+static const UCell* callSteps(UThread* ut, const CodeRef* cr,
+                              const ZephelIntStep*& sp, const UCell* it,
+                              const UCell* end, UCell* res, bool* track)
+{
+    return callStepsInline<false>(ut, cr, sp, it, end, res, track);
+}
+
+// The call expression e (ZephelIntExpr::calls) of a trusted form at it,
+// within the limits, into res (and the word of its set-word); null after
+// a throw, it untouched when its native's word holds another value.
+static ZEPHEL_INLINE const UCell* callTop(UThread* ut, const CodeRef* cr,
+                                          const ZephelIntExpr& e, const UCell* it,
+                                          const UCell* end, UCell* res)
+{
+    const ZephelCode* code = cr->code;
+    const ZephelIntStep* sp = code->steps.data() + e.steps;
+    if (!keptNative(ut, code, *sp))
+        return it;
+#ifndef NDEBUG
+    checkTrusted(code, e, it);
+#endif
+    bool track = true;
+    const UCell* next = callStepsInline<true>(ut, cr, sp, it, end, res, &track);
+    // As assignChain stores it: through the set-word's cell now.
+    if (next && e.sets)
+        ur_buffer(it->word.ctx)->ptr.cell[it->word.index] = *res;
+    return next;
+}
+
+// The call expression e at it into res; as callTop, and it untouched also
+// when its form is not trusted or the usual way may meet the end of the
+// block, the stack's limit or the nesting limit.
+static const UCell* callExpr(UThread* ut, const CodeRef* cr, const ZephelIntExpr& e,
+                             const UCell* it, const UCell* end, UCell* res)
+{
+    if (end - it < e.span || !trusted(ut, cr->code) ||
+        ut->stack.used + e.pushes > ZEPHEL_STACK_LIMIT ||
+        ZT(ut)->evalDepth + e.nest > ZEPHEL_EVAL_DEPTH_MAX)
+        return it;
+    return callTop(ut, cr, e, it, end, res);
+}
+
+// The chain of integer expressions from e at it (ZephelIntExpr::next) of a
+// trusted form into res, whose limits and end were checked: the position
+// after the last one worked out, it when e must be evaluated the usual way.
+static ZEPHEL_INLINE const UCell* intChain(UThread* ut, const ZephelCode* code,
+                             const ZephelIntExpr* e, const UCell* it, UCell* res)
+{
+    const ZephelIntExpr* exprs = code->exprs.data();
+    for (;;) {
+#ifndef NDEBUG
+        checkTrusted(code, *e, it);
+#endif
+        const UCell* next = intSteps<true>(ut, code, *e, it, res);
+        if (!next)
+            return it;
+        it = next;
+        if (e->next < 0)
+            return it;
+        e = exprs + e->next;
+    }
+}
+
+// intChain of a chain that holds call expressions (ZephelIntExpr::
+// chainCalls), out of line so that the chains of integer expressions alone
+// stay short.  A throw sets *threw and gives the position of the
+// expression that threw.  The chain stops after a call expression whose
+// natives changed the block or left the form detached.
+__attribute__((noinline))
+static const UCell* callChain(UThread* ut, const CodeRef* cr, const ZephelIntExpr* e,
+                              const UCell* it, const UCell* end, UCell* res,
+                              bool* threw)
+{
+    const ZephelCode* code = cr->code;
+    const ZephelIntExpr* exprs = code->exprs.data();
+    for (;;) {
+        const UCell* next;
+        if (e->calls) {
+            next = callTop(ut, cr, *e, it, end, res);
+            if (next == it)
+                return it;
+            if (!next) {
+                *threw = true;
+                return it;
+            }
+            if (!trusted(ut, code) || code->detached)
+                return next;
+        } else {
+#ifndef NDEBUG
+            checkTrusted(code, *e, it);
+#endif
+            next = intSteps<true>(ut, code, *e, it, res);
+            if (!next)
+                return it;
+        }
+        it = next;
+        if (e->next < 0)
+            return it;
+        e = exprs + e->next;
+    }
+}
+
+//----------------------------------------------------------------------------
 // Walks
 
 void zephel_trace(UThread* ut, UIndex blkN, UIndex index)
@@ -1245,7 +1476,18 @@ ZEPHEL_INLINE bool ZephelWalk::again(const UCell* blkC, UCell* res)
             if (e && trusted(ut_, code_) &&
                 ut_->stack.used + e->chainPushes <= ZEPHEL_STACK_LIMIT &&
                 ZT(ut_)->evalDepth + e->chainNest <= ZEPHEL_EVAL_DEPTH_MAX) {
-                it_ = intChain(ut_, code_, e, it_, res);
+                if (!e->chainCalls) {
+                    it_ = intChain(ut_, code_, e, it_, res);
+                } else {
+                    CodeRef cr{code_, base_, code_->exprAt.data(),
+                               (uint32_t) code_->exprAt.size()};
+                    bool threw = false;
+                    it_ = callChain(ut_, &cr, e, it_, end_, res, &threw);
+                    if (threw) {
+                        last_ = it_;
+                        return false;
+                    }
+                }
                 if (it_ == end_)
                     return true;
             }

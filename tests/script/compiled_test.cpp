@@ -161,6 +161,63 @@ TEST_F(Compiled, EveryWriterOfABlockIsSeenByItsForm)
         expectSame(c);
 }
 
+// Calls of natives that only evaluate their arguments are made from the
+// form: the same stack slots, results, errors and traces, and the usual way
+// wherever a word, a native or the block itself changed on the way.
+TEST_F(Compiled, PlainNativesCalledFromTheFormActAsCalledTheUsualWay)
+{
+    const char* cases[] = {
+        // A statement and an argument of an integer expression.
+        "m: make hash-map! 0 i: 0 loop 40 [i: add i 1 poke m i mul i 3] "
+        "n: 0 i: 0 loop 40 [i: add i 1 n: add n pick m i] n",
+        "b: [1 2 3] r: [] loop [i 1 3] [append r add 10 pick b i] r",
+        "s: \"abc\" r: [] loop [i 1 4] [append r pick s i] r",
+        "f: func [b n] [add n pick b n] r: [] loop [i 1 3] [append r f [4 5 6] i] r",
+        "c: context [v: [7 8]] r: [] loop 2 [append r first c/v] r",
+        // Results that are not int!s, and natives that fail, no-trace ones
+        // (if, either) among them.
+        "m: make hash-map! 0 poke m 1 5 n: 0 i: 0 loop 3 [i: add i 1 n: add n pick m i] n",
+        "b: [1 2] i: 0 loop 4 [i: add i 1 poke b i i] b",
+        "x: 0 loop 4 [x: add x 1 if gt? x 2 [add x \"a\"]] x",
+        "x: 0 loop 4 [x: add x 1 either lt? x 3 [x] [pick x 1]] x",
+        "x: 0 f: does [x: add x 1 if true [f]] try [f] x",
+        "f: func [n] [either lt? n 50 [f add n 1] [n]] f 1",
+        "b: [] loop 3 [append b mul 4611686018427387904 2] b",
+        // The word of a native, or of an argument, made to hold something
+        // else mid-loop: another native, of fewer arguments, or a function.
+        "x: [1 2 3] r: [] loop 3 [append r pick x 2 pick: :first] r",
+        "p: :pick x: [4 5] r: [] loop 3 [append r pick x 1 pick: func [a b] [99]] "
+        "pick: :p r",
+        "f: 5 r: [] loop 3 [append r f f: does [7]] r",
+        "x: 1 r: [] loop 3 [append r x 10 x: func [a] [mul a 2]] r",
+        "x: 1 r: [] loop 3 [append r add x 1 x: none] r",
+        // The block being walked poked by its own calls, before and within
+        // the expression that pokes, and a native word poked in.
+        "r: [] b: [poke b 7 add x 1 append r 1] x: 0 loop 3 [do b x: add x 1] reduce [r b]",
+        "r: [] x: 0 b: [x: add x 1 append r pick b 1 poke b 9 x] loop 3 b reduce [r b]",
+        "r: [] w: 'sub b: [append r add 5 3 poke b 4 w] loop 3 [do b] r",
+        "r: [] b: [append r poke b 6 4 7] loop 2 [do b] reduce [r b]",
+        "b: [poke b 8 add x 5 x: add x 1] x: 0 loop 4 b x",
+        "r: [] x: 5 i: 0 w: [x 1 x 1 x 1] "
+        "b: [append r add if true [i: add i 1 poke b 7 pick w i 10] 1] loop 6 [do b] r",
+    };
+    for (const char* c : cases)
+        expectSame(c);
+}
+
+// The two statements of a loop body above run as one chain of the form.
+TEST_F(Compiled, APlainNativeStatementIsACallExpression)
+{
+    eval("m: make hash-map! 0 i: 0 body: [i: add i 1 poke m i mul i 3] loop 3 body");
+    ASSERT_TRUE(compiled("body"));
+    const ZephelCode* code =
+        ZT(ut)->codes->own[(size_t) wordValue("body")->series.buf].code;
+    ASSERT_EQ(code->exprAt[4] >= 0, true);
+    EXPECT_TRUE(code->exprs[(size_t) code->exprAt[4]].calls);
+    EXPECT_TRUE(code->exprs[(size_t) code->exprAt[0]].chainCalls);
+    EXPECT_EQ(eval("loop 3 body pick m 6"), "18");
+}
+
 TEST_F(Compiled, BlocksAreCompiledOnTheirSecondWalk)
 {
     eval("body: [i: add i 1 n: add n mod i 7] cond: [lt? i 10] plain: [first [1]]");
