@@ -293,6 +293,17 @@ static ZephelCode* compile(UThread* ut, UIndex blkN, const UCell* cells,
             ++q;
         if (q < used && (ur_is(cells + q, UT_SETPATH) || ur_is(cells + q, UT_SETWORD)))
             continue;       // the usual way for other set-words and set-paths
+        // The expression from p to end that parser made, as its own chain
+        // until the chains are linked below.
+        auto keep = [&](const auto& parser, int32_t end, bool calls) {
+            code->exprAt[p] = (int32_t) code->exprs.size();
+            code->exprs.push_back({p, end - p, q - p, (int32_t) code->steps.size(),
+                                   (int32_t) parser.steps.size(), parser.pushes,
+                                   parser.nest, -1, end, parser.pushes, parser.nest,
+                                   calls, calls});
+            code->steps.insert(code->steps.end(), parser.steps.begin(),
+                               parser.steps.end());
+        };
         IntParser ip{ut, code, cells, used, p, {}};
         size_t callees = code->callees.size();
         int32_t end = ip.parse(q, 0, 0, true);
@@ -309,18 +320,10 @@ static ZephelCode* compile(UThread* ut, UIndex blkN, const UCell* cells,
                 code->inner.resize(inner);
                 continue;
             }
-            code->exprAt[p] = (int32_t) code->exprs.size();
-            code->exprs.push_back({p, end - p, q - p, (int32_t) code->steps.size(),
-                                   (int32_t) cp.steps.size(), cp.pushes, cp.nest,
-                                   -1, end, cp.pushes, cp.nest, true, true});
-            code->steps.insert(code->steps.end(), cp.steps.begin(), cp.steps.end());
+            keep(cp, end, true);
             continue;
         }
-        code->exprAt[p] = (int32_t) code->exprs.size();
-        code->exprs.push_back({p, end - p, q - p, (int32_t) code->steps.size(),
-                               (int32_t) ip.steps.size(), ip.pushes, ip.nest,
-                               -1, end, ip.pushes, ip.nest, false, false});
-        code->steps.insert(code->steps.end(), ip.steps.begin(), ip.steps.end());
+        keep(ip, end, false);
     }
     if (code->exprs.empty()) {
         delete code;
