@@ -51,6 +51,7 @@ enum ZephelIntStepKind {
     ZINT_ARG,           // an argument or local of a function
     // Of a call expression only (ZephelIntExpr::calls), in prefix order:
     ZINT_CALL,          // a call of a plain native; its arguments follow
+    ZINT_FUNC,          // a call of a func! of plain arguments, likewise
     ZINT_CELL,          // a value, its cell as it stands
     ZINT_INT            // an integer expression: ZephelCode::inner[callee]
 };
@@ -105,6 +106,9 @@ struct ZephelIntExpr {
     // nest are checked before it starts.
     bool calls;
     bool chainCalls;    // a call expression in its chain
+    // A call expression that calls a func! (ZINT_FUNC): its calls run the
+    // function's body from their steps.
+    bool funcs;
 };
 
 struct ZephelCode {
