@@ -9,8 +9,9 @@
 // were compiled for, its natives are still what their words hold and every
 // value is an int!; otherwise it evaluates the expression the usual way
 // from its first cell, having changed nothing.  It also holds call
-// expressions: calls of natives that only evaluate their arguments, worked
-// out without a walk while the form is trusted (ZephelIntExpr::calls).
+// expressions: calls of natives and functions that only evaluate their
+// arguments, worked out without a walk while the form is trusted
+// (ZephelIntExpr::calls).
 //
 // Compiling a block of the thread's store sets its UR_BUF_CODE flag, which
 // everything that changes the block's cells clears (ur_blkTouch).  While
@@ -95,20 +96,19 @@ struct ZephelIntExpr {
     int32_t reach;
     int32_t chainPushes;
     int32_t chainNest;
-    // A call expression: a call of a native whose program only evaluates
-    // its arguments (ZEPHEL_FLAG_PLAIN_MASK), whose arguments are values,
-    // words or such calls in turn, after at most one set-word.  Its steps
-    // are in prefix order and it is worked out only while its form is
+    // A call expression: a call of a native or func! whose program only
+    // evaluates its arguments (ZEPHEL_FLAG_PLAIN_MASK), whose arguments are
+    // values, words or such calls in turn, after at most one set-word.  Its
+    // steps are in prefix order and it is worked out only while its form is
     // trusted: each call pushes its arguments on the data stack and calls
-    // the native's C function as the usual evaluation does, so results,
-    // errors and traces are the same; nothing is taken for an int! but the
-    // arguments of an integer native, worked out inline.  Its pushes and
-    // nest are checked before it starts.
+    // the native's C function, or runs the function's body in its frame, as
+    // the usual evaluation does, so results, errors and traces are the
+    // same; nothing is taken for an int! but the arguments of an integer
+    // native, worked out inline.  Its pushes and nest are checked before it
+    // starts (a body checks its own as it runs).
     bool calls;
     bool chainCalls;    // a call expression in its chain
-    // A call expression that calls a func! (ZINT_FUNC): its calls run the
-    // function's body from their steps.
-    bool funcs;
+    bool funcs;         // a call expression that calls a func! (ZINT_FUNC)
 };
 
 struct ZephelCode {

@@ -903,8 +903,8 @@ static int evalBody(UThread* ut, UIndex blkN, UIndex start, UCell* res,
     return walkSlice<false>(ut, blkN, start, -1, res, !noTrace);
 }
 
-static int runBody(UThread* ut, UIndex blkN, UIndex start, UCell* res,
-                   bool noTrace);
+static ZEPHEL_INLINE int runBody(UThread* ut, UIndex blkN, UIndex start,
+                                 UCell* res, bool noTrace);
 
 namespace {
 
@@ -1195,9 +1195,8 @@ ZEPHEL_INLINE
 #else
 __attribute__((noinline))
 #endif
-static const UCell* callTop(UThread* ut, const CodeRef* cr,
-                                          const ZephelIntExpr& e, const UCell* it,
-                                          const UCell* end, UCell* res)
+static const UCell* callTop(UThread* ut, const CodeRef* cr, const ZephelIntExpr& e,
+                            const UCell* it, const UCell* end, UCell* res)
 {
     const ZephelCode* code = cr->code;
     const ZephelIntStep* sp = code->steps.data() + e.steps;
