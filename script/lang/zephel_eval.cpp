@@ -1183,18 +1183,21 @@ static const UCell* callSteps(UThread* ut, const CodeRef* cr,
     return callStepsInline<false, Funcs>(ut, cr, sp, it, end, res, track);
 }
 
+// Inline where optimized.  Builds without optimization keep it out of
+// line: each copy inline there takes stack slots of its own, in frames
+// that nest once for each function's body.
+#ifdef NDEBUG
+#define ZEPHEL_STEPS_INLINE ZEPHEL_INLINE
+#else
+#define ZEPHEL_STEPS_INLINE __attribute__((noinline))
+#endif
+
 // The call expression e (ZephelIntExpr::calls) of a trusted form at it,
 // within the limits, into res (and the word of its set-word); null after
 // a throw, it untouched when its native's or function's word holds
-// another value.  Funcs: e.funcs.  Builds without optimization keep it
-// out of line: each copy inline there takes stack slots of its own in
-// frames that nest once for each function's body.
+// another value.  Funcs: e.funcs.
 template <bool Funcs>
-#ifdef NDEBUG
-ZEPHEL_INLINE
-#else
-__attribute__((noinline))
-#endif
+ZEPHEL_STEPS_INLINE
 static const UCell* callTop(UThread* ut, const CodeRef* cr, const ZephelIntExpr& e,
                             const UCell* it, const UCell* end, UCell* res)
 {
@@ -1298,9 +1301,11 @@ static const UCell* callChain(UThread* ut, const CodeRef* cr, const ZephelIntExp
 
 // The body of a function as evalBody walks it, the chain of expressions
 // of a trusted form e first: from start to the end of block blkN, whose
-// cells are base to end.
-__attribute__((noinline))
-static int bodyChain(UThread* ut, ZephelCode* code, UIndex blkN, const UCell* base,
+// cells are base to end.  Funcs: a call expression alone in the body may
+// call a func! (else it calls no func!: ZephelIntExpr::funcs).
+template <bool Funcs>
+ZEPHEL_STEPS_INLINE
+static int bodySteps(UThread* ut, ZephelCode* code, UIndex blkN, const UCell* base,
                      const UCell* pos, const UCell* end, const ZephelIntExpr* e,
                      UCell* res, bool noTrace)
 {
@@ -1309,8 +1314,7 @@ static int bodyChain(UThread* ut, ZephelCode* code, UIndex blkN, const UCell* ba
     CodeRef cr{code, base, code->exprAt.data(), (uint32_t) code->exprAt.size()};
     const UCell* last = nullptr;
     if (e->calls && e->next < 0) {
-        const UCell* next = e->funcs ? callTop<true>(ut, &cr, *e, pos, end, res)
-                                     : callTop<false>(ut, &cr, *e, pos, end, res);
+        const UCell* next = callTop<Funcs>(ut, &cr, *e, pos, end, res);
         if (!next)
             last = pos;
         else
@@ -1337,6 +1341,15 @@ static int bodyChain(UThread* ut, ZephelCode* code, UIndex blkN, const UCell* ba
     return ok;
 }
 
+// bodySteps out of line, for the bodies whose calls nest further bodies.
+__attribute__((noinline))
+static int bodyChain(UThread* ut, ZephelCode* code, UIndex blkN, const UCell* base,
+                     const UCell* pos, const UCell* end, const ZephelIntExpr* e,
+                     UCell* res, bool noTrace)
+{
+    return bodySteps<true>(ut, code, blkN, base, pos, end, e, res, noTrace);
+}
+
 // The body of a function: block blkN from index start.  A body whose
 // compiled form is trusted and makes one chain of expressions from start
 // to its end, within the limits, is worked out from the chain.
@@ -1356,7 +1369,12 @@ static ZEPHEL_INLINE int runBody(UThread* ut, UIndex blkN, UIndex start,
                 const ZephelIntExpr* e = code->exprs.data() + k;
                 if (ut->stack.used + e->chainPushes <= ZEPHEL_STACK_LIMIT &&
                     ZT(ut)->evalDepth + e->chainNest <= ZEPHEL_EVAL_DEPTH_MAX) {
+                    // One call expression of natives alone, the common
+                    // body of a branch, inline.
                     const UCell* base = blk->ptr.cell;
+                    if (e->calls && !e->funcs && e->next < 0)
+                        return bodySteps<false>(ut, code, blkN, base, base + start,
+                                                base + blk->used, e, res, noTrace);
                     return bodyChain(ut, code, blkN, base, base + start,
                                      base + blk->used, e, res, noTrace);
                 }
