@@ -1472,8 +1472,9 @@ ZEPHEL_INLINE bool ZephelWalk::again(const UCell* blkC, UCell* res)
             it_ = first_;
             // A walk that is one chain of integer expressions of a trusted
             // form, within the limits, is worked out without a walk.
+            // The form is the block's: its flag is read from blk.
             const ZephelIntExpr* e = chain_;
-            if (e && trusted(ut_, code_) &&
+            if (e && (blkN_ < 0 || (blk->flags & UR_BUF_CODE)) &&
                 ut_->stack.used + e->chainPushes <= ZEPHEL_STACK_LIMIT &&
                 ZT(ut_)->evalDepth + e->chainNest <= ZEPHEL_EVAL_DEPTH_MAX) {
                 if (!e->chainCalls) {
@@ -1560,10 +1561,12 @@ void ZephelWalk::trace()
         zephel_trace(ut_, blkN_, (UIndex) (last_ - base_));
 }
 
+// The walk inline: either, if and the loops run their blocks through this,
+// one C frame fewer for each.
 int zephel_doBlock(UThread* ut, const UCell* blkC, UCell* res)
 {
-    return runSlice<true>(ut, blkC->series.buf, blkC->series.it,
-                          blkC->series.end, res, true);
+    return walkSlice<true>(ut, blkC->series.buf, blkC->series.it,
+                           blkC->series.end, res, true);
 }
 
 int zephel_doVoid(UThread* ut, const UCell* blkC)
