@@ -1464,7 +1464,8 @@ bool ZephelWalk::run(UCell* res)
 // runAgain, inline in the loops of passes below.
 ZEPHEL_INLINE bool ZephelWalk::again(const UCell* blkC, UCell* res)
 {
-    if (pin_ >= 0 && code_) {
+    // A form is only taken once the walk has begun (and pinned its cells).
+    if (code_) {
         const UDataBuffer* blk = ur_bufferEnv(ut_, blkN_);
         if (blk->ptr.cell == base_ && blk->used == used_ && !code_->detached) {
             // As begin() finds it: nothing a new walk would see differently.
