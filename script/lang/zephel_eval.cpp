@@ -1580,10 +1580,25 @@ int zephel_doVoid(UThread* ut, const UCell* blkC)
     return ok;
 }
 
+// The most cells a reduced block is made with before its values are known.
+static const int32_t reduceReserve = 64;
+
 UCell* zephel_reduceBlock(UThread* ut, const UCell* blkC, UCell* res)
 {
     UCell blk = *blkC;
-    UIndex n = ur_makeBlock(ut, 0);
+    // Each cell gives at most one value: a short block's result is made
+    // with room for all of them.
+    int32_t cells;
+    {
+        const UDataBuffer* src = ur_bufferEnv(ut, blk.series.buf);
+        UIndex end = blk.series.end;
+        if (end < 0 || end > src->used)
+            end = src->used;
+        UIndex it = blk.series.it;
+        it = (it < 0) ? 0 : (it > end ? end : it);
+        cells = end - it;
+    }
+    UIndex n = ur_makeBlock(ut, cells < reduceReserve ? cells : reduceReserve);
     if (n < 0)
         return nullptr;
     ur_initSeries(res, UT_BLOCK, n);
@@ -1604,7 +1619,10 @@ UCell* zephel_reduceBlock(UThread* ut, const UCell* blkC, UCell* res)
             ut->stack.used = slot;
             return nullptr;
         }
-        if (!ur_blkPush(ur_buffer(n), val)) {
+        UDataBuffer* out = ur_buffer(n);
+        if (out->used < ur_testAvail(out)) {
+            out->ptr.cell[out->used++] = *val;
+        } else if (!ur_blkPush(out, val)) {
             ut->stack.used = slot;
             return ur_error(ut, UR_ERR_INTERNAL, "Out of memory"), nullptr;
         }
