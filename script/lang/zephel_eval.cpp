@@ -1575,7 +1575,8 @@ int zephel_doVoid(UThread* ut, const UCell* blkC)
     UCell blk = *blkC;
     int32_t slot = ut->stack.used;
     ur_push(ut, UT_UNSET);
-    int ok = evalSlice(ut, &blk, ut->stack.ptr.cell + slot);
+    int ok = walkSlice<false>(ut, blk.series.buf, blk.series.it, blk.series.end,
+                              ut->stack.ptr.cell + slot, true);
     ut->stack.used = slot;
     return ok;
 }
