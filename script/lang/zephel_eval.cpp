@@ -881,12 +881,14 @@ static const UCell* callNative(UThread* ut, const CodeRef* cr, const UCell* funC
     ZephelEvalDepth depth(ut);
     if (depth.tooDeep())
         return zephel_stackOverflow(ut), nullptr;
-    int plain = (fn.flags & ZEPHEL_FLAG_PLAIN_MASK) >> ZEPHEL_FLAG_PLAIN_SHIFT;
-    if (plain && !options)
-        return runPlainNative<Code, false>(ut, cr, fn, plain - 1, it, end, res);
-    int plainOpt = (fn.flags & ZEPHEL_FLAG_PLAIN_OPT_MASK) >> ZEPHEL_FLAG_PLAIN_OPT_SHIFT;
-    if (plainOpt && !options)
-        return runPlainNative<Code, true>(ut, cr, fn, plainOpt - 1, it, end, res);
+    if (!options) {
+        int plain = (fn.flags & ZEPHEL_FLAG_PLAIN_MASK) >> ZEPHEL_FLAG_PLAIN_SHIFT;
+        if (plain)
+            return runPlainNative<Code, false>(ut, cr, fn, plain - 1, it, end, res);
+        int plainOpt = (fn.flags & ZEPHEL_FLAG_PLAIN_OPT_MASK) >> ZEPHEL_FLAG_PLAIN_OPT_SHIFT;
+        if (plainOpt)
+            return runPlainNative<Code, true>(ut, cr, fn, plainOpt - 1, it, end, res);
+    }
     return runNative<Code>(ut, cr, fn, options, it, end, res);
 }
 
