@@ -1255,7 +1255,7 @@ void zephel_trace(UThread* ut, UIndex blkN, UIndex index)
 inline void ZephelWalk::start(const UDataBuffer* blk, const UCell* blkC)
 {
     UIndex end = blkC->series.end;
-    if (end < 0 || end > blk->used)
+    if ((uint32_t) end > (uint32_t) blk->used)
         end = blk->used;
     UIndex it = blkC->series.it;
     it = (it < 0) ? 0 : (it > end ? end : it);
@@ -1415,7 +1415,8 @@ static ZEPHEL_INLINE int walkSlice(UThread* ut, UIndex blkN, UIndex it,
 {
     const UDataBuffer* blk = ur_bufferEnv(ut, blkN);
     const int32_t used = blk->used;
-    if (end < 0 || end > used)
+    // A negative end (none given) is past used as unsigned: one test.
+    if ((uint32_t) end > (uint32_t) used)
         end = used;
     it = (it < 0) ? 0 : (it > end ? end : it);
     const UCell* base = blk->ptr.cell;
@@ -1595,7 +1596,7 @@ UCell* zephel_reduceBlock(UThread* ut, const UCell* blkC, UCell* res)
     {
         const UDataBuffer* src = ur_bufferEnv(ut, blk.series.buf);
         UIndex end = blk.series.end;
-        if (end < 0 || end > src->used)
+        if ((uint32_t) end > (uint32_t) src->used)
             end = src->used;
         UIndex it = blk.series.it;
         it = (it < 0) ? 0 : (it > end ? end : it);
