@@ -1258,7 +1258,8 @@ inline void ZephelWalk::start(const UDataBuffer* blk, const UCell* blkC)
     if ((uint32_t) end > (uint32_t) blk->used)
         end = blk->used;
     UIndex it = blkC->series.it;
-    it = (it < 0) ? 0 : (it > end ? end : it);
+    if ((uint32_t) it > (uint32_t) end)
+        it = (it < 0) ? 0 : end;
     base_ = blk->ptr.cell;
     used_ = blk->used;
     first_ = it_ = base_ + it;
@@ -1418,7 +1419,8 @@ static ZEPHEL_INLINE int walkSlice(UThread* ut, UIndex blkN, UIndex it,
     // A negative end (none given) is past used as unsigned: one test.
     if ((uint32_t) end > (uint32_t) used)
         end = used;
-    it = (it < 0) ? 0 : (it > end ? end : it);
+    if ((uint32_t) it > (uint32_t) end)
+        it = (it < 0) ? 0 : end;
     const UCell* base = blk->ptr.cell;
     if (OneCell && end - it == 1) {
         if (const UCell* val = plainValue(ut, base + it)) {
@@ -1599,7 +1601,8 @@ UCell* zephel_reduceBlock(UThread* ut, const UCell* blkC, UCell* res)
         if ((uint32_t) end > (uint32_t) src->used)
             end = src->used;
         UIndex it = blk.series.it;
-        it = (it < 0) ? 0 : (it > end ? end : it);
+        if ((uint32_t) it > (uint32_t) end)
+        it = (it < 0) ? 0 : end;
         cells = end - it;
     }
     UIndex n = ur_makeBlock(ut, cells < reduceReserve ? cells : reduceReserve);
