@@ -1474,7 +1474,7 @@ ZEPHEL_INLINE bool ZephelWalk::again(const UCell* blkC, UCell* res)
         const UDataBuffer* blk = ur_bufferEnv(ut_, blkN_);
         if (blk->ptr.cell == base_ && blk->used == used_ && !code_->detached) {
             // As begin() finds it: nothing a new walk would see differently.
-            last_ = nullptr;
+            // (last_ is set by whatever makes the pass fail.)
             it_ = first_;
             // A walk that is one chain of integer expressions of a trusted
             // form, within the limits, is worked out without a walk.
