@@ -405,7 +405,9 @@ static ZEPHEL_INLINE int32_t compiledIndex(const CodeRef* cr, const UCell* it)
 }
 
 // One expression: a value and a word that holds one are taken at once.
-template <bool Code>
+// Limit: the stack's limit is checked here; a caller that checked before
+// pushing the cell of res that the stack is below it has made it.
+template <bool Code, bool Limit = true>
 static ZEPHEL_INLINE const UCell* evalExpr(UThread* ut, const CodeRef* cr,
                                            const UCell* it, const UCell* end,
                                            UCell* res)
@@ -429,7 +431,7 @@ static ZEPHEL_INLINE const UCell* evalExpr(UThread* ut, const CodeRef* cr,
     }
     // Natives push a few cells between evaluations; the headroom above the
     // limit holds them, and no evaluation starts beyond it.
-    if (ut->stack.used > ZEPHEL_STACK_LIMIT)
+    if (Limit && ut->stack.used > ZEPHEL_STACK_LIMIT)
         return zephel_stackOverflow(ut), nullptr;
     int t = ur_type(it);
     if (!((evaluatedTypes >> t) & 1)) {
@@ -634,10 +636,11 @@ ZEPHEL_INLINE int runOpsOf(CallState& cs, const uint8_t* pc)
         if (op == OP_EVAL) {
             if (cs.it >= cs.end)
                 return ur_error(ut, UR_ERR_SCRIPT, "End of block");
-            if (ut->stack.used > ZEPHEL_STACK_LIMIT)
+            // The slot too within the limit: the evaluation need not check it.
+            if (ut->stack.used >= ZEPHEL_STACK_LIMIT)
                 return zephel_stackOverflow(ut);
             UCell* slot = pushWithinLimit(ut, UT_NONE);
-            cs.it = evalExpr<Code>(ut, cs.cr, cs.it, cs.end, slot);
+            cs.it = evalExpr<Code, false>(ut, cs.cr, cs.it, cs.end, slot);
             if (!cs.it)
                 return 0;
             continue;
@@ -819,10 +822,11 @@ ZEPHEL_INLINE int plainArguments(UThread* ut, const CodeRef* cr, int n,
     for (; n; --n) {
         if (pos >= end)
             return ur_error(ut, UR_ERR_SCRIPT, "End of block");
-        if (ut->stack.used > ZEPHEL_STACK_LIMIT)
+        // The slot too within the limit: the evaluation need not check it.
+        if (ut->stack.used >= ZEPHEL_STACK_LIMIT)
             return zephel_stackOverflow(ut);
         UCell* slot = pushWithinLimit(ut, UT_NONE);
-        pos = evalExpr<Code>(ut, cr, pos, end, slot);
+        pos = evalExpr<Code, false>(ut, cr, pos, end, slot);
         if (!pos)
             return 0;
         *it = pos;

@@ -91,6 +91,29 @@ TEST_F(Walks, ErrorsAndLimitsInsideBranches)
     expectEverywhere(cases);
 }
 
+TEST_F(Walks, TheDataStackLimitThroughArguments)
+{
+    // Functions of many arguments reach the data stack's limit before the
+    // nesting limit: through the arguments of a function (with and without
+    // a program), of natives, and of a native that evaluates a body.  The
+    // count says at which level it is met.
+    const EvalCase cases[] = {
+        {"n: [0] p: func [a b c d e f g h] [poke n 1 add first n 1 "
+         "p 1 2 3 4 5 6 7 add 1 1] e: try [p 1 2 3 4 5 6 7 8] reduce [type? e n]",
+         "[error! [61]]"},
+        {"n: [0] p: func [a b c d e f g h int!] [poke n 1 add first n 1 "
+         "p 1 2 3 4 5 6 7 add 1 1] try [p 1 2 3 4 5 6 7 8] n",
+         "[61]"},
+        {"n: [0] p: func [a b c d e f g h] [poke n 1 add first n 1 "
+         "append reduce [a b c d e f g] p 1 2 3 4 5 6 7 8] try [p 1 2 3 4 5 6 7 8] n",
+         "[45]"},
+        {"n: [0] p: func [a b c d e f g h] [poke n 1 add first n 1 "
+         "loop 1 [p 1 2 3 4 5 6 7 8]] try [p 1 2 3 4 5 6 7 8] n",
+         "[49]"},
+    };
+    expectEverywhere(cases);
+}
+
 TEST_F(Walks, LoopPasses)
 {
     const EvalCase cases[] = {

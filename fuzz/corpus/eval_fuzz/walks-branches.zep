@@ -6,3 +6,5 @@ b: [poke b 6 100 add 1 2] r: [] loop 2 [append r either true b [0]] r
 b: [append b 1 size? b] r: [] loop 3 [append r if true b] r
 n: 0 d: does [n: add n 1 either true [d] [0]] try [d] n
 either true [nothing-here] [0]
+n: [0] p: func [a b c d e f g h] [poke n 1 add first n 1 p 1 2 3 4 5 6 7 add 1 1] try [p 1 2 3 4 5 6 7 8] n
+n: [0] p: func [a b c d e f g h int!] [poke n 1 add first n 1 loop 1 [p 1 2 3 4 5 6 7 8]] try [p 1 2 3 4 5 6 7 8] n
