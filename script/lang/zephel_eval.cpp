@@ -1255,15 +1255,23 @@ void zephel_trace(UThread* ut, UIndex blkN, UIndex index)
     ur_appendTrace(ut, blkN, index);
 }
 
+// Clamps the slice *it to *end of a block of used cells as ur_blockIt
+// does.  A negative end (none given) is past used as unsigned, and so is a
+// negative start past end: one test each in the common case.
+static ZEPHEL_INLINE void clampSlice(int32_t used, UIndex* it, UIndex* end)
+{
+    if ((uint32_t) *end > (uint32_t) used)
+        *end = used;
+    if ((uint32_t) *it > (uint32_t) *end)
+        *it = (*it < 0) ? 0 : *end;
+}
+
 // The slice as ur_blockIt clamps it, on the block's cells now.
 inline void ZephelWalk::start(const UDataBuffer* blk, const UCell* blkC)
 {
-    UIndex end = blkC->series.end;
-    if ((uint32_t) end > (uint32_t) blk->used)
-        end = blk->used;
     UIndex it = blkC->series.it;
-    if ((uint32_t) it > (uint32_t) end)
-        it = (it < 0) ? 0 : end;
+    UIndex end = blkC->series.end;
+    clampSlice(blk->used, &it, &end);
     base_ = blk->ptr.cell;
     used_ = blk->used;
     first_ = it_ = base_ + it;
@@ -1420,11 +1428,7 @@ static ZEPHEL_INLINE int walkSlice(UThread* ut, UIndex blkN, UIndex it,
 {
     const UDataBuffer* blk = ur_bufferEnv(ut, blkN);
     const int32_t used = blk->used;
-    // A negative end (none given) is past used as unsigned: one test.
-    if ((uint32_t) end > (uint32_t) used)
-        end = used;
-    if ((uint32_t) it > (uint32_t) end)
-        it = (it < 0) ? 0 : end;
+    clampSlice(used, &it, &end);
     const UCell* base = blk->ptr.cell;
     if (OneCell && end - it == 1) {
         if (const UCell* val = plainValue(ut, base + it)) {
@@ -1598,17 +1602,10 @@ UCell* zephel_reduceBlock(UThread* ut, const UCell* blkC, UCell* res)
     UCell blk = *blkC;
     // Each cell gives at most one value: a short block's result is made
     // with room for all of them.
-    int32_t cells;
-    {
-        const UDataBuffer* src = ur_bufferEnv(ut, blk.series.buf);
-        UIndex end = blk.series.end;
-        if ((uint32_t) end > (uint32_t) src->used)
-            end = src->used;
-        UIndex it = blk.series.it;
-        if ((uint32_t) it > (uint32_t) end)
-        it = (it < 0) ? 0 : end;
-        cells = end - it;
-    }
+    UIndex first = blk.series.it;
+    UIndex end = blk.series.end;
+    clampSlice(ur_bufferEnv(ut, blk.series.buf)->used, &first, &end);
+    int32_t cells = end - first;
     UIndex n = ur_makeBlock(ut, cells < reduceReserve ? cells : reduceReserve);
     if (n < 0)
         return nullptr;
