@@ -1611,18 +1611,22 @@ UCell* zephel_reduceBlock(UThread* ut, const UCell* blkC, UCell* res)
         return nullptr;
     ur_initSeries(res, UT_BLOCK, n);
 
-    UBlockIt bi;
-    ur_blockIt(ut, &bi, &blk);
-    UPinScope pin(ut, bi.it, bi.end);
+    // The slice again: making the new block may have moved the store.
+    const UDataBuffer* src = ur_bufferEnv(ut, blk.series.buf);
+    first = blk.series.it;
+    end = blk.series.end;
+    clampSlice(src->used, &first, &end);
+    const UCell* it = src->ptr.cell + first;
+    const UCell* stop = src->ptr.cell + end;
+    UPinScope pin(ut, it, stop);
     // Each value goes into a stack cell first: appending may move the new
     // block's cells while an expression runs.
     int32_t slot = ut->stack.used;
     ur_push(ut, UT_UNSET);
-    const UCell* it = bi.it;
-    while (it < bi.end) {
+    while (it < stop) {
         UCell* val = ut->stack.ptr.cell + slot;
         ur_setId(val, UT_UNSET);
-        const UCell* next = evalExpr<false>(ut, nullptr, it, bi.end, val);
+        const UCell* next = evalExpr<false>(ut, nullptr, it, stop, val);
         if (!next) {
             ut->stack.used = slot;
             return nullptr;
