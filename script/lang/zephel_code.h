@@ -9,8 +9,9 @@
 // were compiled for, its natives are still what their words hold and every
 // value is an int!; otherwise it evaluates the expression the usual way
 // from its first cell, having changed nothing.  It also holds call
-// expressions: calls of natives that only evaluate their arguments, worked
-// out without a walk while the form is trusted (ZephelIntExpr::calls).
+// expressions: calls of natives and functions that only evaluate their
+// arguments, worked out without a walk while the form is trusted
+// (ZephelIntExpr::calls).
 //
 // Compiling a block of the thread's store sets its UR_BUF_CODE flag, which
 // everything that changes the block's cells clears (ur_blkTouch).  While
@@ -51,6 +52,7 @@ enum ZephelIntStepKind {
     ZINT_ARG,           // an argument or local of a function
     // Of a call expression only (ZephelIntExpr::calls), in prefix order:
     ZINT_CALL,          // a call of a plain native; its arguments follow
+    ZINT_FUNC,          // a call of a func! of plain arguments, likewise
     ZINT_CELL,          // a value, its cell as it stands
     ZINT_INT            // an integer expression: ZephelCode::inner[callee]
 };
@@ -94,17 +96,19 @@ struct ZephelIntExpr {
     int32_t reach;
     int32_t chainPushes;
     int32_t chainNest;
-    // A call expression: a call of a native whose program only evaluates
-    // its arguments (ZEPHEL_FLAG_PLAIN_MASK), whose arguments are values,
-    // words or such calls in turn, after at most one set-word.  Its steps
-    // are in prefix order and it is worked out only while its form is
+    // A call expression: a call of a native or func! whose program only
+    // evaluates its arguments (ZEPHEL_FLAG_PLAIN_MASK), whose arguments are
+    // values, words or such calls in turn, after at most one set-word.  Its
+    // steps are in prefix order and it is worked out only while its form is
     // trusted: each call pushes its arguments on the data stack and calls
-    // the native's C function as the usual evaluation does, so results,
-    // errors and traces are the same; nothing is taken for an int! but the
-    // arguments of an integer native, worked out inline.  Its pushes and
-    // nest are checked before it starts.
+    // the native's C function, or runs the function's body in its frame, as
+    // the usual evaluation does, so results, errors and traces are the
+    // same; nothing is taken for an int! but the arguments of an integer
+    // native, worked out inline.  Its pushes and nest are checked before it
+    // starts (a body checks its own as it runs).
     bool calls;
     bool chainCalls;    // a call expression in its chain
+    bool funcs;         // a call expression that calls a func! (ZINT_FUNC)
 };
 
 struct ZephelCode {

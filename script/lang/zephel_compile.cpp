@@ -186,6 +186,8 @@ struct CallParser {
     int32_t pushes = 0;
     int32_t nest = 0;
     bool plainCall = false;             // a call of a native not an integer one
+                                        // or of a func!
+    bool funcs = false;                 // a call of a func!
     bool reads = false;                 // an argument that is no value
 
     // The deepest calls within calls compiled: the evaluator recurses once
@@ -216,15 +218,19 @@ struct CallParser {
         }
         if (!val)
             return -1;
-        if (ur_is(val, UT_CFUNC)) {
-            int plain = (zephel_cfunc(val)->flags & ZEPHEL_FLAG_PLAIN_MASK) >>
-                        ZEPHEL_FLAG_PLAIN_SHIFT;
+        bool func = ur_is(val, UT_FUNC);
+        if (func || ur_is(val, UT_CFUNC)) {
+            // A func! is called as a native is when it only evaluates its
+            // arguments: the same pushes and one level of nesting.
+            int flags = func ? ur_flags(val) : zephel_cfunc(val)->flags;
+            int plain = (flags & ZEPHEL_FLAG_PLAIN_MASK) >> ZEPHEL_FLAG_PLAIN_SHIFT;
             if (!plain || nested >= nestMax || code->callees.size() >= 0xFFFF)
                 return -1;
-            int op = intOpOf(ut, val);
+            int op = func ? 0 : intOpOf(ut, val);
             if (!op)
                 plainCall = true;
-            step.kind = ZINT_CALL;
+            funcs = funcs || func;
+            step.kind = func ? ZINT_FUNC : ZINT_CALL;
             step.op = (uint8_t) op;
             step.word.args = (uint8_t) (plain - 1);
             step.callee = (uint16_t) code->callees.size();
@@ -241,7 +247,7 @@ struct CallParser {
             return q;
         }
         t = ur_type(val);
-        if (top || t == UT_FUNC || t == UT_UNSET)
+        if (top || t == UT_UNSET)
             return -1;
         step.kind = (step.word.binding == UR_BIND_THREAD) ? ZINT_WORD : ZINT_ENV_WORD;
         steps.push_back(step);
@@ -262,7 +268,7 @@ struct CallParser {
         ZephelIntStep step{ZINT_INT, 0, (uint16_t) code->inner.size(), p - first, {0}};
         code->inner.push_back({p, q - p, 0, (int32_t) code->steps.size(),
                                (int32_t) ip.steps.size(), ip.pushes, ip.nest,
-                               -1, q, ip.pushes, ip.nest, false, false});
+                               -1, q, ip.pushes, ip.nest, false, false, false});
         code->steps.insert(code->steps.end(), ip.steps.begin(), ip.steps.end());
         steps.push_back(step);
         reads = true;
@@ -295,12 +301,12 @@ static ZephelCode* compile(UThread* ut, UIndex blkN, const UCell* cells,
             continue;       // the usual way for other set-words and set-paths
         // The expression from p to end that parser made, as its own chain
         // until the chains are linked below.
-        auto keep = [&](const auto& parser, int32_t end, bool calls) {
+        auto keep = [&](const auto& parser, int32_t end, bool calls, bool funcs) {
             code->exprAt[p] = (int32_t) code->exprs.size();
             code->exprs.push_back({p, end - p, q - p, (int32_t) code->steps.size(),
                                    (int32_t) parser.steps.size(), parser.pushes,
                                    parser.nest, -1, end, parser.pushes, parser.nest,
-                                   calls, calls});
+                                   calls, calls, funcs});
             code->steps.insert(code->steps.end(), parser.steps.begin(),
                                parser.steps.end());
         };
@@ -320,10 +326,10 @@ static ZephelCode* compile(UThread* ut, UIndex blkN, const UCell* cells,
                 code->inner.resize(inner);
                 continue;
             }
-            keep(cp, end, true);
+            keep(cp, end, true, cp.funcs);
             continue;
         }
-        keep(ip, end, false);
+        keep(ip, end, false, false);
     }
     if (code->exprs.empty()) {
         delete code;
@@ -417,6 +423,9 @@ void zephel_codeMiss(UThread* ut, ZephelCode* code)
 static bool calleeDies(UThread* ut, const ZephelCode* code)
 {
     for (const UCell& c : code->callees) {
+        // A func! is called from its cell alone.
+        if (!ur_is(&c, UT_CFUNC))
+            continue;
         UIndex bin = zephel_cfunc(&c)->argProgBin;
         if (bin >= 0 && (bin >= ut->store.used || !ur_isMarked(ut, bin)))
             return true;

@@ -909,6 +909,9 @@ static int evalBody(UThread* ut, UIndex blkN, UIndex start, UCell* res,
     return walkSlice<false>(ut, blkN, start, -1, res, !noTrace);
 }
 
+static ZEPHEL_INLINE int runBody(UThread* ut, UIndex blkN, UIndex start,
+                                 UCell* res, bool noTrace);
+
 namespace {
 
 // What every call of a func! does once its arguments are on the stack (ok
@@ -932,8 +935,8 @@ ZEPHEL_INLINE int funcBody(UThread* ut, const UCell& fn, int ok, int32_t used,
         }
     }
     if (ok) {
-        ok = evalBody(ut, blkN, fn.series.it, res,
-                      ur_flags(&fn) & ZEPHEL_FLAG_NO_TRACE);
+        ok = runBody(ut, blkN, fn.series.it, res,
+                     ur_flags(&fn) & ZEPHEL_FLAG_NO_TRACE);
         if (!ok && zephel_catchWord(ut, UR_ATOM_RETURN))
             ok = 1;
     }
@@ -1038,22 +1041,43 @@ static ZEPHEL_INLINE const UCell* keptCell(UThread* ut, const ZephelIntStep& s,
     return (t == UT_CFUNC || t == UT_FUNC || t == UT_UNSET) ? nullptr : v;
 }
 
-// The ZINT_CALL step *sp of a call expression at it, whose word holds its
-// native, into res, as callNative and runPlainNative make it: its
-// arguments pushed and evaluated (from their steps while on track, else
-// the usual way) and its native's C function called.  It begins on track,
-// within the limits checked when the expression began, and leaves it for
-// good once an argument is evaluated the usual way or a native changed the
-// block: the cells after may then play other parts.  On return sp is past
-// the steps taken and *track says whether the steps after may be taken.
-// The position after the call, or null after a throw.
+// The last n arguments of a call expression, from *pos on, evaluated the
+// usual way (the first into slot, pushed for it, when not null), moving
+// *pos on; 1, or 0 after throwing.  Out of line: it is the way off track.
+__attribute__((noinline))
+static int usualArguments(UThread* ut, const CodeRef* cr, int n, UCell* slot,
+                          const UCell** pos, const UCell* end)
+{
+    if (slot) {
+        const UCell* next = evalExpr<true>(ut, cr, *pos, end, slot);
+        if (!next)
+            return 0;
+        *pos = next;
+        --n;
+    }
+    return plainArguments<true>(ut, cr, n, pos, end);
+}
+
+// The ZINT_CALL or ZINT_FUNC step *sp of a call expression at it, whose
+// word holds its native or func!, into res, as callNative and
+// runPlainNative, or callFunc and runFunc, make it: its arguments pushed
+// and evaluated (from their steps while on track, else the usual way),
+// then its native's C function called or the function's body run.  It
+// begins on track, within the limits checked when the expression began,
+// and leaves it for good once an argument is evaluated the usual way or a
+// native or body changed the block: the cells after may then play other
+// parts.  On return sp is past the steps taken and *track says whether the
+// steps after may be taken.  The position after the call, or null after a
+// throw.  Funcs: of an expression that calls a func! (ZephelIntExpr::
+// funcs), else one of natives alone.
+template <bool Funcs>
 static const UCell* callSteps(UThread* ut, const CodeRef* cr,
                               const ZephelIntStep*& sp, const UCell* it,
                               const UCell* end, UCell* res, bool* track);
 
 // callSteps inline, for the call at the top of an expression (Top: whose
 // *track nothing reads after it).
-template <bool Top>
+template <bool Top, bool Funcs>
 static ZEPHEL_INLINE const UCell* callStepsInline(UThread* ut, const CodeRef* cr,
                                                   const ZephelIntStep*& sp,
                                                   const UCell* it, const UCell* end,
@@ -1064,7 +1088,7 @@ static ZEPHEL_INLINE const UCell* callStepsInline(UThread* ut, const CodeRef* cr
     const ZephelIntStep* p = sp;
     bool on = true;
     const ZephelIntStep& s = *p++;
-    const UCellFunc* fn = zephel_cfunc(&code->callees[s.callee]);
+    const UCell* callee = &code->callees[s.callee];
     // Entered on track: the nesting limit was checked.
     ZephelEvalDepth depth(ut);
     const int32_t used = ut->stack.used;
@@ -1083,11 +1107,11 @@ static ZEPHEL_INLINE const UCell* callStepsInline(UThread* ut, const CodeRef* cr
                     pos = next;
                     continue;
                 }
-            } else if (a.kind == ZINT_CALL) {
+            } else if (a.kind == ZINT_CALL || (Funcs && a.kind == ZINT_FUNC)) {
                 if (keptNative(ut, code, a)) {
                     // One level more inline, the common depth.
-                    next = Top ? callStepsInline<false>(ut, cr, p, it, end, slot, &on)
-                               : callSteps(ut, cr, p, it, end, slot, &on);
+                    next = Top ? callStepsInline<false, Funcs>(ut, cr, p, it, end, slot, &on)
+                               : callSteps<Funcs>(ut, cr, p, it, end, slot, &on);
                     if (!next) {
                         ok = 0;
                         break;
@@ -1102,8 +1126,18 @@ static ZEPHEL_INLINE const UCell* callStepsInline(UThread* ut, const CodeRef* cr
                 continue;
             }
             on = false;
+            if (Funcs) {
+                // Out of line: a body nests calls in the frames of this.
+                ok = usualArguments(ut, cr, n, slot, &pos, end);
+                break;
+            }
             next = evalExpr<true>(ut, cr, pos, end, slot);
         } else {
+            if (Funcs) {
+                // A call among the arguments left the track.
+                ok = usualArguments(ut, cr, n, nullptr, &pos, end);
+                break;
+            }
             if (pos >= end) {
                 ok = ur_error(ut, UR_ERR_SCRIPT, "End of block");
                 break;
@@ -1121,36 +1155,57 @@ static ZEPHEL_INLINE const UCell* callStepsInline(UThread* ut, const CodeRef* cr
         }
         pos = next;
     }
-    if (ok) {
-        // An integer native of two int! values, inline.
-        const UCell* args = ut->stack.ptr.cell + used;
-        if (!(s.op && ur_is(args, UT_INT) && ur_is(args + 1, UT_INT) &&
-              zephel_intOp(s.op, ur_int(args), ur_int(args + 1), res)))
-            ok = fn->func(ut, ut->stack.ptr.cell + used, res);
+    if (Funcs && s.kind == ZINT_FUNC) {
+        // Its arguments are its frame, as runFunc makes it.
+        const UCell fn = *callee;
+        ok = funcBody(ut, fn, ok, used, used, res);
+    } else {
+        const UCellFunc* fn = zephel_cfunc(callee);
+        if (ok) {
+            // An integer native of two int! values, inline.
+            const UCell* args = ut->stack.ptr.cell + used;
+            if (!(s.op && ur_is(args, UT_INT) && ur_is(args + 1, UT_INT) &&
+                  zephel_intOp(s.op, ur_int(args), ur_int(args + 1), res)))
+                ok = fn->func(ut, ut->stack.ptr.cell + used, res);
+        }
+        ok = endNative(ut, *fn, ok, used);
     }
     if (!Top) {
-        // A native may change the block, or the collector drop the form.
+        // A native or a body may change the block, or the collector drop
+        // the form.
         if (on && (!trusted(ut, code) || code->detached))
             on = false;
         sp = p;
         *track = on;
     }
-    return endNative(ut, *fn, ok, used) ? pos : nullptr;
+    return ok ? pos : nullptr;
 }
 
+template <bool Funcs>
 static const UCell* callSteps(UThread* ut, const CodeRef* cr,
                               const ZephelIntStep*& sp, const UCell* it,
                               const UCell* end, UCell* res, bool* track)
 {
-    return callStepsInline<false>(ut, cr, sp, it, end, res, track);
+    return callStepsInline<false, Funcs>(ut, cr, sp, it, end, res, track);
 }
+
+// Inline where optimized.  Builds without optimization keep it out of
+// line: each copy inline there takes stack slots of its own, in frames
+// that nest once for each function's body.
+#ifdef NDEBUG
+#define ZEPHEL_STEPS_INLINE ZEPHEL_INLINE
+#else
+#define ZEPHEL_STEPS_INLINE __attribute__((noinline))
+#endif
 
 // The call expression e (ZephelIntExpr::calls) of a trusted form at it,
 // within the limits, into res (and the word of its set-word); null after
-// a throw, it untouched when its native's word holds another value.
-static ZEPHEL_INLINE const UCell* callTop(UThread* ut, const CodeRef* cr,
-                                          const ZephelIntExpr& e, const UCell* it,
-                                          const UCell* end, UCell* res)
+// a throw, it untouched when its native's or function's word holds
+// another value.  Funcs: e.funcs.
+template <bool Funcs>
+ZEPHEL_STEPS_INLINE
+static const UCell* callTop(UThread* ut, const CodeRef* cr, const ZephelIntExpr& e,
+                            const UCell* it, const UCell* end, UCell* res)
 {
     const ZephelCode* code = cr->code;
     const ZephelIntStep* sp = code->steps.data() + e.steps;
@@ -1160,11 +1215,19 @@ static ZEPHEL_INLINE const UCell* callTop(UThread* ut, const CodeRef* cr,
     checkTrusted(code, e, it);
 #endif
     bool track = true;
-    const UCell* next = callStepsInline<true>(ut, cr, sp, it, end, res, &track);
+    const UCell* next = callStepsInline<true, Funcs>(ut, cr, sp, it, end, res, &track);
     // As assignChain stores it: through the set-word's cell now.
     if (next && e.sets)
         ur_buffer(it->word.ctx)->ptr.cell[it->word.index] = *res;
     return next;
+}
+
+// callTop of an expression that calls a func!, out of line.
+__attribute__((noinline))
+static const UCell* funcTop(UThread* ut, const CodeRef* cr, const ZephelIntExpr& e,
+                            const UCell* it, const UCell* end, UCell* res)
+{
+    return callTop<true>(ut, cr, e, it, end, res);
 }
 
 // The call expression e at it into res; as callTop, and it untouched also
@@ -1177,7 +1240,8 @@ static const UCell* callExpr(UThread* ut, const CodeRef* cr, const ZephelIntExpr
         ut->stack.used + e.pushes > ZEPHEL_STACK_LIMIT ||
         ZT(ut)->evalDepth + e.nest > ZEPHEL_EVAL_DEPTH_MAX)
         return it;
-    return callTop(ut, cr, e, it, end, res);
+    return e.funcs ? callTop<true>(ut, cr, e, it, end, res)
+                   : callTop<false>(ut, cr, e, it, end, res);
 }
 
 // The chain of integer expressions from e at it (ZephelIntExpr::next) of a
@@ -1216,7 +1280,8 @@ static const UCell* callChain(UThread* ut, const CodeRef* cr, const ZephelIntExp
     for (;;) {
         const UCell* next;
         if (e->calls) {
-            next = callTop(ut, cr, *e, it, end, res);
+            next = e->funcs ? funcTop(ut, cr, *e, it, end, res)
+                            : callTop<false>(ut, cr, *e, it, end, res);
             if (next == it)
                 return it;
             if (!next) {
@@ -1238,6 +1303,91 @@ static const UCell* callChain(UThread* ut, const CodeRef* cr, const ZephelIntExp
             return it;
         e = exprs + e->next;
     }
+}
+
+// The body of a function as evalBody walks it, the chain of expressions
+// of a trusted form e first: from start to the end of block blkN, whose
+// cells are base to end.  Funcs: a call expression alone in the body may
+// call a func! (else it calls no func!: ZephelIntExpr::funcs).
+template <bool Funcs>
+ZEPHEL_STEPS_INLINE
+static int bodySteps(UThread* ut, ZephelCode* code, UIndex blkN, const UCell* base,
+                     const UCell* pos, const UCell* end, const ZephelIntExpr* e,
+                     UCell* res, bool noTrace)
+{
+    int pin = ur_pinCells(ut, pos, end);
+    ++code->users;
+    CodeRef cr{code, base, code->exprAt.data(), (uint32_t) code->exprAt.size()};
+    const UCell* last = nullptr;
+    if (e->calls && e->next < 0) {
+        const UCell* next = callTop<Funcs>(ut, &cr, *e, pos, end, res);
+        if (!next)
+            last = pos;
+        else
+            pos = next;
+    } else {
+        bool threw = false;
+        pos = callChain(ut, &cr, e, pos, end, res, &threw);
+        if (threw)
+            last = pos;
+    }
+    // The rest, when the chain stopped short, as the walk goes on.
+    while (!last && pos < end) {
+        const UCell* next = evalExpr<true>(ut, &cr, pos, end, res);
+        if (!next)
+            last = pos;
+        else
+            pos = next;
+    }
+    bool ok = !last;
+    if (last && !noTrace)
+        zephel_trace(ut, blkN, (UIndex) (last - base));
+    zephel_codeEnd(ut, code);
+    ur_unpinCells(ut, pin);
+    return ok;
+}
+
+// bodySteps out of line, for the bodies whose calls nest further bodies.
+__attribute__((noinline))
+static int bodyChain(UThread* ut, ZephelCode* code, UIndex blkN, const UCell* base,
+                     const UCell* pos, const UCell* end, const ZephelIntExpr* e,
+                     UCell* res, bool noTrace)
+{
+    return bodySteps<true>(ut, code, blkN, base, pos, end, e, res, noTrace);
+}
+
+// The body of a function: block blkN from index start.  A body whose
+// compiled form is trusted and makes one chain of expressions from start
+// to its end, within the limits, is worked out from the chain.
+static ZEPHEL_INLINE int runBody(UThread* ut, UIndex blkN, UIndex start,
+                                 UCell* res, bool noTrace)
+{
+    // The form as the walk would find it; a block not compiled yet is
+    // walked, which counts the walk.
+    const ZephelCodeCache* cc = ZT(ut)->codes;
+    if (cc && blkN >= 0 && (size_t) blkN < cc->own.size()) {
+        ZephelCode* code = cc->own[(size_t) blkN].code;
+        if (code && (size_t) start < code->exprAt.size()) {
+            int32_t k = code->exprAt[(size_t) start];
+            const UDataBuffer* blk = ur_buffer(blkN);
+            if (k >= 0 && code->exprs[(size_t) k].reach == blk->used &&
+                trusted(ut, code)) {
+                const ZephelIntExpr* e = code->exprs.data() + k;
+                if (ut->stack.used + e->chainPushes <= ZEPHEL_STACK_LIMIT &&
+                    ZT(ut)->evalDepth + e->chainNest <= ZEPHEL_EVAL_DEPTH_MAX) {
+                    // One call expression of natives alone, the common
+                    // body of a branch, inline.
+                    const UCell* base = blk->ptr.cell;
+                    if (e->calls && !e->funcs && e->next < 0)
+                        return bodySteps<false>(ut, code, blkN, base, base + start,
+                                                base + blk->used, e, res, noTrace);
+                    return bodyChain(ut, code, blkN, base, base + start,
+                                     base + blk->used, e, res, noTrace);
+                }
+            }
+        }
+    }
+    return evalBody(ut, blkN, start, res, noTrace);
 }
 
 //----------------------------------------------------------------------------
