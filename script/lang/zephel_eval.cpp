@@ -405,7 +405,9 @@ static ZEPHEL_INLINE int32_t compiledIndex(const CodeRef* cr, const UCell* it)
 }
 
 // One expression: a value and a word that holds one are taken at once.
-template <bool Code>
+// Limit: the stack's limit is checked here; a caller that checked before
+// pushing the cell of res that the stack is below it has made it.
+template <bool Code, bool Limit = true>
 static ZEPHEL_INLINE const UCell* evalExpr(UThread* ut, const CodeRef* cr,
                                            const UCell* it, const UCell* end,
                                            UCell* res)
@@ -429,7 +431,7 @@ static ZEPHEL_INLINE const UCell* evalExpr(UThread* ut, const CodeRef* cr,
     }
     // Natives push a few cells between evaluations; the headroom above the
     // limit holds them, and no evaluation starts beyond it.
-    if (ut->stack.used > ZEPHEL_STACK_LIMIT)
+    if (Limit && ut->stack.used > ZEPHEL_STACK_LIMIT)
         return zephel_stackOverflow(ut), nullptr;
     int t = ur_type(it);
     if (!((evaluatedTypes >> t) & 1)) {
@@ -634,10 +636,11 @@ ZEPHEL_INLINE int runOpsOf(CallState& cs, const uint8_t* pc)
         if (op == OP_EVAL) {
             if (cs.it >= cs.end)
                 return ur_error(ut, UR_ERR_SCRIPT, "End of block");
-            if (ut->stack.used > ZEPHEL_STACK_LIMIT)
+            // The slot too within the limit: the evaluation need not check it.
+            if (ut->stack.used >= ZEPHEL_STACK_LIMIT)
                 return zephel_stackOverflow(ut);
             UCell* slot = pushWithinLimit(ut, UT_NONE);
-            cs.it = evalExpr<Code>(ut, cs.cr, cs.it, cs.end, slot);
+            cs.it = evalExpr<Code, false>(ut, cs.cr, cs.it, cs.end, slot);
             if (!cs.it)
                 return 0;
             continue;
@@ -819,10 +822,11 @@ ZEPHEL_INLINE int plainArguments(UThread* ut, const CodeRef* cr, int n,
     for (; n; --n) {
         if (pos >= end)
             return ur_error(ut, UR_ERR_SCRIPT, "End of block");
-        if (ut->stack.used > ZEPHEL_STACK_LIMIT)
+        // The slot too within the limit: the evaluation need not check it.
+        if (ut->stack.used >= ZEPHEL_STACK_LIMIT)
             return zephel_stackOverflow(ut);
         UCell* slot = pushWithinLimit(ut, UT_NONE);
-        pos = evalExpr<Code>(ut, cr, pos, end, slot);
+        pos = evalExpr<Code, false>(ut, cr, pos, end, slot);
         if (!pos)
             return 0;
         *it = pos;
@@ -881,12 +885,14 @@ static const UCell* callNative(UThread* ut, const CodeRef* cr, const UCell* funC
     ZephelEvalDepth depth(ut);
     if (depth.tooDeep())
         return zephel_stackOverflow(ut), nullptr;
-    int plain = (fn.flags & ZEPHEL_FLAG_PLAIN_MASK) >> ZEPHEL_FLAG_PLAIN_SHIFT;
-    if (plain && !options)
-        return runPlainNative<Code, false>(ut, cr, fn, plain - 1, it, end, res);
-    int plainOpt = (fn.flags & ZEPHEL_FLAG_PLAIN_OPT_MASK) >> ZEPHEL_FLAG_PLAIN_OPT_SHIFT;
-    if (plainOpt && !options)
-        return runPlainNative<Code, true>(ut, cr, fn, plainOpt - 1, it, end, res);
+    if (!options) {
+        int plain = (fn.flags & ZEPHEL_FLAG_PLAIN_MASK) >> ZEPHEL_FLAG_PLAIN_SHIFT;
+        if (plain)
+            return runPlainNative<Code, false>(ut, cr, fn, plain - 1, it, end, res);
+        int plainOpt = (fn.flags & ZEPHEL_FLAG_PLAIN_OPT_MASK) >> ZEPHEL_FLAG_PLAIN_OPT_SHIFT;
+        if (plainOpt)
+            return runPlainNative<Code, true>(ut, cr, fn, plainOpt - 1, it, end, res);
+    }
     return runNative<Code>(ut, cr, fn, options, it, end, res);
 }
 
@@ -1482,14 +1488,23 @@ void zephel_trace(UThread* ut, UIndex blkN, UIndex index)
     ur_appendTrace(ut, blkN, index);
 }
 
+// Clamps the slice *it to *end of a block of used cells as ur_blockIt
+// does.  A negative end (none given) is past used as unsigned, and so is a
+// negative start past end: one test each in the common case.
+static ZEPHEL_INLINE void clampSlice(int32_t used, UIndex* it, UIndex* end)
+{
+    if ((uint32_t) *end > (uint32_t) used)
+        *end = used;
+    if ((uint32_t) *it > (uint32_t) *end)
+        *it = (*it < 0) ? 0 : *end;
+}
+
 // The slice as ur_blockIt clamps it, on the block's cells now.
 inline void ZephelWalk::start(const UDataBuffer* blk, const UCell* blkC)
 {
-    UIndex end = blkC->series.end;
-    if (end < 0 || end > blk->used)
-        end = blk->used;
     UIndex it = blkC->series.it;
-    it = (it < 0) ? 0 : (it > end ? end : it);
+    UIndex end = blkC->series.end;
+    clampSlice(blk->used, &it, &end);
     base_ = blk->ptr.cell;
     used_ = blk->used;
     first_ = it_ = base_ + it;
@@ -1646,9 +1661,7 @@ static ZEPHEL_INLINE int walkSlice(UThread* ut, UIndex blkN, UIndex it,
 {
     const UDataBuffer* blk = ur_bufferEnv(ut, blkN);
     const int32_t used = blk->used;
-    if (end < 0 || end > used)
-        end = used;
-    it = (it < 0) ? 0 : (it > end ? end : it);
+    clampSlice(used, &it, &end);
     const UCell* base = blk->ptr.cell;
     if (OneCell && end - it == 1) {
         if (const UCell* val = plainValue(ut, base + it)) {
@@ -1697,16 +1710,18 @@ bool ZephelWalk::run(UCell* res)
 // runAgain, inline in the loops of passes below.
 ZEPHEL_INLINE bool ZephelWalk::again(const UCell* blkC, UCell* res)
 {
-    if (pin_ >= 0 && code_) {
+    // A form is only taken once the walk has begun (and pinned its cells).
+    if (code_) {
         const UDataBuffer* blk = ur_bufferEnv(ut_, blkN_);
         if (blk->ptr.cell == base_ && blk->used == used_ && !code_->detached) {
             // As begin() finds it: nothing a new walk would see differently.
-            last_ = nullptr;
+            // (last_ is set by whatever makes the pass fail.)
             it_ = first_;
             // A walk that is one chain of integer expressions of a trusted
             // form, within the limits, is worked out without a walk.
+            // The form is the block's: its flag is read from blk.
             const ZephelIntExpr* e = chain_;
-            if (e && trusted(ut_, code_) &&
+            if (e && (blkN_ < 0 || (blk->flags & UR_BUF_CODE)) &&
                 ut_->stack.used + e->chainPushes <= ZEPHEL_STACK_LIMIT &&
                 ZT(ut_)->evalDepth + e->chainNest <= ZEPHEL_EVAL_DEPTH_MAX) {
                 if (!e->chainCalls) {
@@ -1793,10 +1808,12 @@ void ZephelWalk::trace()
         zephel_trace(ut_, blkN_, (UIndex) (last_ - base_));
 }
 
+// The walk inline: either, if and the loops run their blocks through this,
+// one C frame fewer for each.
 int zephel_doBlock(UThread* ut, const UCell* blkC, UCell* res)
 {
-    return runSlice<true>(ut, blkC->series.buf, blkC->series.it,
-                          blkC->series.end, res, true);
+    return walkSlice<true>(ut, blkC->series.buf, blkC->series.it,
+                           blkC->series.end, res, true);
 }
 
 int zephel_doVoid(UThread* ut, const UCell* blkC)
@@ -1804,36 +1821,53 @@ int zephel_doVoid(UThread* ut, const UCell* blkC)
     UCell blk = *blkC;
     int32_t slot = ut->stack.used;
     ur_push(ut, UT_UNSET);
-    int ok = evalSlice(ut, &blk, ut->stack.ptr.cell + slot);
+    int ok = walkSlice<false>(ut, blk.series.buf, blk.series.it, blk.series.end,
+                              ut->stack.ptr.cell + slot, true);
     ut->stack.used = slot;
     return ok;
 }
 
+// The most cells a reduced block is made with before its values are known.
+static const int32_t reduceReserve = 64;
+
 UCell* zephel_reduceBlock(UThread* ut, const UCell* blkC, UCell* res)
 {
     UCell blk = *blkC;
-    UIndex n = ur_makeBlock(ut, 0);
+    // Each cell gives at most one value: a short block's result is made
+    // with room for all of them.
+    UIndex first = blk.series.it;
+    UIndex end = blk.series.end;
+    clampSlice(ur_bufferEnv(ut, blk.series.buf)->used, &first, &end);
+    int32_t cells = end - first;
+    UIndex n = ur_makeBlock(ut, cells < reduceReserve ? cells : reduceReserve);
     if (n < 0)
         return nullptr;
     ur_initSeries(res, UT_BLOCK, n);
 
-    UBlockIt bi;
-    ur_blockIt(ut, &bi, &blk);
-    UPinScope pin(ut, bi.it, bi.end);
+    // The slice again: making the new block may have moved the store.
+    const UDataBuffer* src = ur_bufferEnv(ut, blk.series.buf);
+    first = blk.series.it;
+    end = blk.series.end;
+    clampSlice(src->used, &first, &end);
+    const UCell* it = src->ptr.cell + first;
+    const UCell* stop = src->ptr.cell + end;
+    UPinScope pin(ut, it, stop);
     // Each value goes into a stack cell first: appending may move the new
     // block's cells while an expression runs.
     int32_t slot = ut->stack.used;
     ur_push(ut, UT_UNSET);
-    const UCell* it = bi.it;
-    while (it < bi.end) {
+    while (it < stop) {
         UCell* val = ut->stack.ptr.cell + slot;
         ur_setId(val, UT_UNSET);
-        const UCell* next = evalExpr<false>(ut, nullptr, it, bi.end, val);
+        const UCell* next = evalExpr<false>(ut, nullptr, it, stop, val);
         if (!next) {
             ut->stack.used = slot;
             return nullptr;
         }
-        if (!ur_blkPush(ur_buffer(n), val)) {
+        UDataBuffer* out = ur_buffer(n);
+        if (out->used < ur_testAvail(out)) {
+            out->ptr.cell[out->used++] = *val;
+        } else if (!ur_blkPush(out, val)) {
             ut->stack.used = slot;
             return ur_error(ut, UR_ERR_INTERNAL, "Out of memory"), nullptr;
         }
