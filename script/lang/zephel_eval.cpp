@@ -1063,26 +1063,30 @@ static int bodySteps(UThread*, ZephelCode*, UIndex blkN, const UCell* base,
                      const UCell* pos, const UCell* end, const ZephelIntExpr*,
                      UCell* res, bool noTrace);
 static ZEPHEL_INLINE const UCell* plainValue(UThread*, const UCell*);
+static ZEPHEL_INLINE void clampSlice(int32_t used, UIndex* it, UIndex* end);
 
 // The branch of branchSteps: the slice it to end of block blkN of the
-// thread's store, whose cells are base on; -1 when the native must take it.
-static ZEPHEL_INLINE int branchBlock(UThread* ut, UIndex blkN, const UCell* base,
+// thread's store, blk; -1 when the native must take it.
+static ZEPHEL_INLINE int branchBlock(UThread* ut, UIndex blkN, const UDataBuffer* blk,
                                      UIndex it, UIndex end, UCell* res)
 {
-    // A block not compiled yet is walked, which counts the walk.
+    // The form of the block by its id, trusted while the block's flag is
+    // set (trusted()); a block not compiled yet is walked, which counts
+    // the walk.
     const ZephelCodeCache* cc = ZT(ut)->codes;
-    if (!cc || (size_t) blkN >= cc->own.size())
+    if (!(blk->flags & UR_BUF_CODE) || !cc || (size_t) blkN >= cc->own.size())
         return -1;
     ZephelCode* code = cc->own[(size_t) blkN].code;
     if (!code || (size_t) it >= code->exprAt.size())
         return -1;
     int32_t k = code->exprAt[(size_t) it];
-    if (k < 0 || code->exprs[(size_t) k].reach != end || !trusted(ut, code))
+    if (k < 0 || code->exprs[(size_t) k].reach != end)
         return -1;
     const ZephelIntExpr* e = code->exprs.data() + k;
     if (ut->stack.used + e->chainPushes > ZEPHEL_STACK_LIMIT ||
         ZT(ut)->evalDepth + e->chainNest > ZEPHEL_EVAL_DEPTH_MAX)
         return -1;
+    const UCell* base = blk->ptr.cell;
     return bodySteps<true>(ut, code, blkN, base, base + it, base + end, e, res, false);
 }
 
@@ -1107,16 +1111,11 @@ static ZEPHEL_INLINE int branchSteps(UThread* ut, int op, const UCell* a1, UCell
     UIndex blkN = body->series.buf;
     if (!ur_is(body, UT_BLOCK) || blkN < 0)
         return -1;
-    // The slice as the walk clamps it (an end below 0 or an it outside 0
-    // to end compares above it unsigned).
+    // The slice as the walk clamps it.
     const UDataBuffer* blk = ur_buffer(blkN);
-    const int32_t used = blk->used;
-    UIndex end = body->series.end;
-    if ((uint32_t) end > (uint32_t) used)
-        end = used;
     UIndex it = body->series.it;
-    if ((uint32_t) it > (uint32_t) end)
-        it = (it < 0) ? 0 : end;
+    UIndex end = body->series.end;
+    clampSlice(blk->used, &it, &end);
     const UCell* base = blk->ptr.cell;
     if (end - it == 1) {
         if (const UCell* val = plainValue(ut, base + it)) {
@@ -1125,7 +1124,7 @@ static ZEPHEL_INLINE int branchSteps(UThread* ut, int op, const UCell* a1, UCell
         }
     }
     // Out of line: the branch nests further calls.
-    return branchBlock(ut, blkN, base, it, end, res);
+    return branchBlock(ut, blkN, blk, it, end, res);
 }
 
 // branchSteps out of line, for the expressions that call a func!: inline
