@@ -57,9 +57,20 @@ enum ZephelIntStepKind {
     ZINT_INT            // an integer expression: ZephelCode::inner[callee]
 };
 
+// The op of a ZINT_CALL step of either, if or ifn: above every ZephelIntOp,
+// so that the integer work of two int! arguments turns it down.  A branch
+// of such a call that is a block whose trusted form makes one chain
+// covering it is run from the chain, as a body is.
+enum ZephelBranchOp {
+    ZINT_EITHER = 0x40,
+    ZINT_IF,
+    ZINT_IFN
+};
+
 struct ZephelIntStep {
     uint8_t kind;       // ZephelIntStepKind
-    uint8_t op;         // of ZINT_OP and ZINT_CALL: the ZephelIntOp, or 0
+    uint8_t op;         // of ZINT_OP and ZINT_CALL: the ZephelIntOp, or 0;
+                        // of ZINT_CALL also a ZephelBranchOp
     uint16_t callee;    // of ZINT_OP and ZINT_CALL: its native's cell in
                         // ZephelCode::callees
     int32_t at;         // its cell: offset from the expression's first

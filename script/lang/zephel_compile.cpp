@@ -66,6 +66,18 @@ static int intOpOf(UThread* ut, const UCell* cell)
     return std::memcmp(bin->ptr.b + fn->argProgOffset, intProgram, 8) ? 0 : found->op;
 }
 
+// The ZephelBranchOp of a native cell of n arguments, or 0: its C function
+// must be either's (of three) or if's or ifn's (of two).
+static int branchOpOf(const UCell* cell, int n)
+{
+    UNativeFunc f = zephel_cfunc(cell)->func;
+    if (f == cfunc_either)
+        return (n == 3) ? ZINT_EITHER : 0;
+    if (f == cfunc_if || f == cfunc_ifn)
+        return (n == 2) ? (f == cfunc_if ? ZINT_IF : ZINT_IFN) : 0;
+    return 0;
+}
+
 //----------------------------------------------------------------------------
 // Compiler
 
@@ -227,8 +239,11 @@ struct CallParser {
             if (!plain || nested >= nestMax || code->callees.size() >= 0xFFFF)
                 return -1;
             int op = func ? 0 : intOpOf(ut, val);
-            if (!op)
+            if (!op) {
                 plainCall = true;
+                if (!func)
+                    op = branchOpOf(val, plain - 1);
+            }
             funcs = funcs || func;
             step.kind = func ? ZINT_FUNC : ZINT_CALL;
             step.op = (uint8_t) op;

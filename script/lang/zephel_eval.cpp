@@ -1058,6 +1058,83 @@ static int usualArguments(UThread* ut, const CodeRef* cr, int n, UCell* slot,
     return plainArguments<true>(ut, cr, n, pos, end);
 }
 
+template <bool Funcs>
+static int bodySteps(UThread*, ZephelCode*, UIndex blkN, const UCell* base,
+                     const UCell* pos, const UCell* end, const ZephelIntExpr*,
+                     UCell* res, bool noTrace);
+static ZEPHEL_INLINE const UCell* plainValue(UThread*, const UCell*);
+static ZEPHEL_INLINE void clampSlice(int32_t used, UIndex* it, UIndex* end);
+
+// The branch of branchSteps: the slice it to end of block blkN of the
+// thread's store, blk; -1 when the native must take it.
+static ZEPHEL_INLINE int branchBlock(UThread* ut, UIndex blkN, const UDataBuffer* blk,
+                                     UIndex it, UIndex end, UCell* res)
+{
+    // The form of the block by its id, trusted while the block's flag is
+    // set (trusted()); a block not compiled yet is walked, which counts
+    // the walk.
+    const ZephelCodeCache* cc = ZT(ut)->codes;
+    if (!(blk->flags & UR_BUF_CODE) || !cc || (size_t) blkN >= cc->own.size())
+        return -1;
+    ZephelCode* code = cc->own[(size_t) blkN].code;
+    if (!code || (size_t) it >= code->exprAt.size())
+        return -1;
+    int32_t k = code->exprAt[(size_t) it];
+    if (k < 0 || code->exprs[(size_t) k].reach != end)
+        return -1;
+    const ZephelIntExpr* e = code->exprs.data() + k;
+    if (ut->stack.used + e->chainPushes > ZEPHEL_STACK_LIMIT ||
+        ZT(ut)->evalDepth + e->chainNest > ZEPHEL_EVAL_DEPTH_MAX)
+        return -1;
+    const UCell* base = blk->ptr.cell;
+    return bodySteps<true>(ut, code, blkN, base, base + it, base + end, e, res, false);
+}
+
+// The branch that the native of a ZINT_CALL step of op (ZephelBranchOp)
+// takes for its arguments a1, into res, when it is a block of the thread's
+// store whose trusted form makes one chain covering it, within the limits:
+// worked out from the chain as the native's walk of the block would make
+// it (a slice of one cell that runs no code, as the walk, from the cell).
+// 1, or 0 after throwing; -1, having changed nothing, when the native must
+// take its branch itself.
+static ZEPHEL_INLINE int branchSteps(UThread* ut, int op, const UCell* a1, UCell* res)
+{
+    // The logic! of a comparison, the common condition, read at once.
+    int yes = ur_is(a1, UT_LOGIC) ? ur_logic(a1) : ur_true(a1);
+    const UCell* body;
+    if (op == ZINT_EITHER)
+        body = yes ? a1 + 1 : a1 + 2;
+    else if ((yes != 0) == (op == ZINT_IF))
+        body = a1 + 1;
+    else
+        return -1;
+    UIndex blkN = body->series.buf;
+    if (!ur_is(body, UT_BLOCK) || blkN < 0)
+        return -1;
+    // The slice as the walk clamps it.
+    const UDataBuffer* blk = ur_buffer(blkN);
+    UIndex it = body->series.it;
+    UIndex end = body->series.end;
+    clampSlice(blk->used, &it, &end);
+    const UCell* base = blk->ptr.cell;
+    if (end - it == 1) {
+        if (const UCell* val = plainValue(ut, base + it)) {
+            *res = *val;
+            return 1;
+        }
+    }
+    // Out of line: the branch nests further calls.
+    return branchBlock(ut, blkN, blk, it, end, res);
+}
+
+// branchSteps out of line, for the expressions that call a func!: inline
+// in those of natives alone, the common body of a function.
+__attribute__((noinline))
+static int branchCall(UThread* ut, int op, const UCell* a1, UCell* res)
+{
+    return branchSteps(ut, op, a1, res);
+}
+
 // The ZINT_CALL or ZINT_FUNC step *sp of a call expression at it, whose
 // word holds its native or func!, into res, as callNative and
 // runPlainNative, or callFunc and runFunc, make it: its arguments pushed
@@ -1165,8 +1242,13 @@ static ZEPHEL_INLINE const UCell* callStepsInline(UThread* ut, const CodeRef* cr
             // An integer native of two int! values, inline.
             const UCell* args = ut->stack.ptr.cell + used;
             if (!(s.op && ur_is(args, UT_INT) && ur_is(args + 1, UT_INT) &&
-                  zephel_intOp(s.op, ur_int(args), ur_int(args + 1), res)))
-                ok = fn->func(ut, ut->stack.ptr.cell + used, res);
+                  zephel_intOp(s.op, ur_int(args), ur_int(args + 1), res))) {
+                // either, if and ifn: a compiled branch without the native.
+                if (s.op < ZINT_EITHER ||
+                    (ok = Funcs ? branchCall(ut, s.op, ut->stack.ptr.cell + used, res)
+                                : branchSteps(ut, s.op, ut->stack.ptr.cell + used, res)) < 0)
+                    ok = fn->func(ut, ut->stack.ptr.cell + used, res);
+            }
         }
         ok = endNative(ut, *fn, ok, used);
     }
