@@ -1065,26 +1065,41 @@ static int bodySteps(UThread*, ZephelCode*, UIndex blkN, const UCell* base,
 static ZEPHEL_INLINE const UCell* plainValue(UThread*, const UCell*);
 static ZEPHEL_INLINE void clampSlice(int32_t used, UIndex* it, UIndex* end);
 
+// The trusted form of block blkN of the thread's store, blk, when one chain
+// of its expressions covers the slice it to end within the limits: the
+// chain's first expression, its form in *code; null otherwise.  A block not
+// compiled yet is walked, which counts the walk.
+static ZEPHEL_INLINE const ZephelIntExpr* chainForm(UThread* ut, UIndex blkN,
+                                                    const UDataBuffer* blk, UIndex it,
+                                                    UIndex end, ZephelCode** code)
+{
+    // The form of the block by its id, trusted while the block's flag is
+    // set (trusted()).
+    const ZephelCodeCache* cc = ZT(ut)->codes;
+    if (!(blk->flags & UR_BUF_CODE) || !cc || (size_t) blkN >= cc->own.size())
+        return nullptr;
+    ZephelCode* c = cc->own[(size_t) blkN].code;
+    if (!c || (size_t) it >= c->exprAt.size())
+        return nullptr;
+    int32_t k = c->exprAt[(size_t) it];
+    if (k < 0 || c->exprs[(size_t) k].reach != end)
+        return nullptr;
+    const ZephelIntExpr* e = c->exprs.data() + k;
+    if (ut->stack.used + e->chainPushes > ZEPHEL_STACK_LIMIT ||
+        ZT(ut)->evalDepth + e->chainNest > ZEPHEL_EVAL_DEPTH_MAX)
+        return nullptr;
+    *code = c;
+    return e;
+}
+
 // The branch of branchSteps: the slice it to end of block blkN of the
 // thread's store, blk; -1 when the native must take it.
 static ZEPHEL_INLINE int branchBlock(UThread* ut, UIndex blkN, const UDataBuffer* blk,
                                      UIndex it, UIndex end, UCell* res)
 {
-    // The form of the block by its id, trusted while the block's flag is
-    // set (trusted()); a block not compiled yet is walked, which counts
-    // the walk.
-    const ZephelCodeCache* cc = ZT(ut)->codes;
-    if (!(blk->flags & UR_BUF_CODE) || !cc || (size_t) blkN >= cc->own.size())
-        return -1;
-    ZephelCode* code = cc->own[(size_t) blkN].code;
-    if (!code || (size_t) it >= code->exprAt.size())
-        return -1;
-    int32_t k = code->exprAt[(size_t) it];
-    if (k < 0 || code->exprs[(size_t) k].reach != end)
-        return -1;
-    const ZephelIntExpr* e = code->exprs.data() + k;
-    if (ut->stack.used + e->chainPushes > ZEPHEL_STACK_LIMIT ||
-        ZT(ut)->evalDepth + e->chainNest > ZEPHEL_EVAL_DEPTH_MAX)
+    ZephelCode* code;
+    const ZephelIntExpr* e = chainForm(ut, blkN, blk, it, end, &code);
+    if (!e)
         return -1;
     const UCell* base = blk->ptr.cell;
     return bodySteps<true>(ut, code, blkN, base, base + it, base + end, e, res, false);
@@ -1444,29 +1459,18 @@ static int bodyChain(UThread* ut, ZephelCode* code, UIndex blkN, const UCell* ba
 static ZEPHEL_INLINE int runBody(UThread* ut, UIndex blkN, UIndex start,
                                  UCell* res, bool noTrace)
 {
-    // The form as the walk would find it; a block not compiled yet is
-    // walked, which counts the walk.
-    const ZephelCodeCache* cc = ZT(ut)->codes;
-    if (cc && blkN >= 0 && (size_t) blkN < cc->own.size()) {
-        ZephelCode* code = cc->own[(size_t) blkN].code;
-        if (code && (size_t) start < code->exprAt.size()) {
-            int32_t k = code->exprAt[(size_t) start];
-            const UDataBuffer* blk = ur_buffer(blkN);
-            if (k >= 0 && code->exprs[(size_t) k].reach == blk->used &&
-                trusted(ut, code)) {
-                const ZephelIntExpr* e = code->exprs.data() + k;
-                if (ut->stack.used + e->chainPushes <= ZEPHEL_STACK_LIMIT &&
-                    ZT(ut)->evalDepth + e->chainNest <= ZEPHEL_EVAL_DEPTH_MAX) {
-                    // One call expression of natives alone, the common
-                    // body of a branch, inline.
-                    const UCell* base = blk->ptr.cell;
-                    if (e->calls && !e->funcs && e->next < 0)
-                        return bodySteps<false>(ut, code, blkN, base, base + start,
-                                                base + blk->used, e, res, noTrace);
-                    return bodyChain(ut, code, blkN, base, base + start,
-                                     base + blk->used, e, res, noTrace);
-                }
-            }
+    if (blkN >= 0) {
+        const UDataBuffer* blk = ur_buffer(blkN);
+        ZephelCode* code;
+        if (const ZephelIntExpr* e = chainForm(ut, blkN, blk, start, blk->used, &code)) {
+            // One call expression of natives alone, the common body of a
+            // branch, inline.
+            const UCell* base = blk->ptr.cell;
+            if (e->calls && !e->funcs && e->next < 0)
+                return bodySteps<false>(ut, code, blkN, base, base + start,
+                                        base + blk->used, e, res, noTrace);
+            return bodyChain(ut, code, blkN, base, base + start, base + blk->used, e,
+                             res, noTrace);
         }
     }
     return evalBody(ut, blkN, start, res, noTrace);
