@@ -1168,8 +1168,10 @@ static const UCell* callSteps(UThread* ut, const CodeRef* cr,
                               const UCell* end, UCell* res, bool* track);
 
 // callSteps inline, for the call at the top of an expression (Top: whose
-// *track nothing reads after it).
-template <bool Top, bool Funcs>
+// *track nothing reads after it).  Values: of an expression of values
+// (ZephelIntExpr::values), whose argument that must be evaluated the usual
+// way gives it back untouched, nothing run and the stack as it was.
+template <bool Top, bool Funcs, bool Values = false>
 static ZEPHEL_INLINE const UCell* callStepsInline(UThread* ut, const CodeRef* cr,
                                                   const ZephelIntStep*& sp,
                                                   const UCell* it, const UCell* end,
@@ -1199,7 +1201,7 @@ static ZEPHEL_INLINE const UCell* callStepsInline(UThread* ut, const CodeRef* cr
                     pos = next;
                     continue;
                 }
-            } else if (a.kind == ZINT_CALL || (Funcs && a.kind == ZINT_FUNC)) {
+            } else if (!Values && (a.kind == ZINT_CALL || (Funcs && a.kind == ZINT_FUNC))) {
                 if (keptNative(ut, code, a)) {
                     // One level more inline, the common depth.
                     next = Top ? callStepsInline<false, Funcs>(ut, cr, p, it, end, slot, &on)
@@ -1216,6 +1218,10 @@ static ZEPHEL_INLINE const UCell* callStepsInline(UThread* ut, const CodeRef* cr
                 *slot = *v;
                 ++pos;
                 continue;
+            }
+            if (Values) {
+                ut->stack.used = used;
+                return it;
             }
             on = false;
             if (Funcs) {
@@ -1299,7 +1305,7 @@ static const UCell* callSteps(UThread* ut, const CodeRef* cr,
 // within the limits, into res (and the word of its set-word); null after
 // a throw, it untouched when its native's or function's word holds
 // another value.  Funcs: e.funcs.
-template <bool Funcs>
+template <bool Funcs, bool Values = false>
 ZEPHEL_STEPS_INLINE
 static const UCell* callTop(UThread* ut, const CodeRef* cr, const ZephelIntExpr& e,
                             const UCell* it, const UCell* end, UCell* res)
@@ -1312,7 +1318,7 @@ static const UCell* callTop(UThread* ut, const CodeRef* cr, const ZephelIntExpr&
     checkTrusted(code, e, it);
 #endif
     bool track = true;
-    const UCell* next = callStepsInline<true, Funcs>(ut, cr, sp, it, end, res, &track);
+    const UCell* next = callStepsInline<true, Funcs, Values>(ut, cr, sp, it, end, res, &track);
     // As assignChain stores it: through the set-word's cell now.
     if (next && e.sets)
         ur_buffer(it->word.ctx)->ptr.cell[it->word.index] = *res;
@@ -1412,9 +1418,9 @@ static int bodySteps(UThread* ut, ZephelCode* code, UIndex blkN, const UCell* ba
                      const UCell* pos, const UCell* end, const ZephelIntExpr* e,
                      UCell* res, bool noTrace)
 {
-    int pin = ur_pinCells(ut, pos, end);
     ++code->users;
     CodeRef cr{code, base, code->exprAt.data(), (uint32_t) code->exprAt.size()};
+    int pin = ur_pinCells(ut, pos, end);
     const UCell* last = nullptr;
     if (e->calls && e->next < 0) {
         const UCell* next = callTop<Funcs>(ut, &cr, *e, pos, end, res);
@@ -1453,6 +1459,27 @@ static int bodyChain(UThread* ut, ZephelCode* code, UIndex blkN, const UCell* ba
     return bodySteps<true>(ut, code, blkN, base, pos, end, e, res, noTrace);
 }
 
+// bodySteps of a chain of one call of values (ZephelIntExpr::values) of
+// natives alone, without a pin: its cells are read before the call runs
+// any code and none after, so nothing that code does to the block can pull
+// them from under it.  When the call must be evaluated the usual way,
+// before anything ran, bodySteps takes it.
+static ZEPHEL_INLINE int valueBody(UThread* ut, ZephelCode* code, UIndex blkN,
+                                   const UCell* base, const UCell* pos,
+                                   const UCell* end, const ZephelIntExpr* e,
+                                   UCell* res, bool noTrace)
+{
+    ++code->users;
+    CodeRef cr{code, base, code->exprAt.data(), (uint32_t) code->exprAt.size()};
+    const UCell* next = callTop<false, true>(ut, &cr, *e, pos, end, res);
+    if (next == pos)
+        next = bodyChain(ut, code, blkN, base, pos, end, e, res, noTrace) ? end : nullptr;
+    else if (!next && !noTrace)
+        zephel_trace(ut, blkN, (UIndex) (pos - base));
+    zephel_codeEnd(ut, code);
+    return next != nullptr;
+}
+
 // The body of a function: block blkN from index start.  A body whose
 // compiled form is trusted and makes one chain of expressions from start
 // to its end, within the limits, is worked out from the chain.
@@ -1466,6 +1493,9 @@ static ZEPHEL_INLINE int runBody(UThread* ut, UIndex blkN, UIndex start,
             // One call expression of natives alone, the common body of a
             // branch, inline.
             const UCell* base = blk->ptr.cell;
+            if (e->values && !e->funcs && e->next < 0)
+                return valueBody(ut, code, blkN, base, base + start, base + blk->used, e,
+                                 res, noTrace);
             if (e->calls && !e->funcs && e->next < 0)
                 return bodySteps<false>(ut, code, blkN, base, base + start,
                                         base + blk->used, e, res, noTrace);
