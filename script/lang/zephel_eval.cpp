@@ -1150,8 +1150,8 @@ static int branchCall(UThread* ut, int op, const UCell* a1, UCell* res)
     return branchSteps(ut, op, a1, res);
 }
 
-// The ZINT_CALL or ZINT_FUNC step *sp of a call expression at it, whose
-// word holds its native or func!, into res, as callNative and
+// The ZINT_CALL or ZINT_FUNC step *sp of a call expression, whose word at
+// cell at holds its native or func!, into res, as callNative and
 // runPlainNative, or callFunc and runFunc, make it: its arguments pushed
 // and evaluated (from their steps while on track, else the usual way),
 // then its native's C function called or the function's body run.  It
@@ -1164,17 +1164,17 @@ static int branchCall(UThread* ut, int op, const UCell* a1, UCell* res)
 // funcs), else one of natives alone.
 template <bool Funcs>
 static const UCell* callSteps(UThread* ut, const CodeRef* cr,
-                              const ZephelIntStep*& sp, const UCell* it,
+                              const ZephelIntStep*& sp, const UCell* at,
                               const UCell* end, UCell* res, bool* track);
 
 // callSteps inline, for the call at the top of an expression (Top: whose
 // *track nothing reads after it).  Values: of an expression of values
 // (ZephelIntExpr::values), whose argument that must be evaluated the usual
-// way gives it back untouched, nothing run and the stack as it was.
+// way gives back at, nothing run and the stack as it was.
 template <bool Top, bool Funcs, bool Values = false>
 static ZEPHEL_INLINE const UCell* callStepsInline(UThread* ut, const CodeRef* cr,
                                                   const ZephelIntStep*& sp,
-                                                  const UCell* it, const UCell* end,
+                                                  const UCell* at, const UCell* end,
                                                   UCell* res, bool* track)
 {
     const ZephelCode* code = cr->code;
@@ -1183,10 +1183,11 @@ static ZEPHEL_INLINE const UCell* callStepsInline(UThread* ut, const CodeRef* cr
     bool on = true;
     const ZephelIntStep& s = *p++;
     const UCell* callee = &code->callees[s.callee];
-    // Entered on track: the nesting limit was checked.
-    ZephelEvalDepth depth(ut);
+    // Entered on track: the nesting limit was checked.  The level is
+    // counted by hand: a guard object would live in the frame's memory.
+    ++ZT(ut)->evalDepth;
     const int32_t used = ut->stack.used;
-    const UCell* pos = it + s.at + 1;
+    const UCell* pos = at + 1;
     int ok = 1;
     for (int n = s.word.args; n; --n) {
         const UCell* next;
@@ -1204,8 +1205,8 @@ static ZEPHEL_INLINE const UCell* callStepsInline(UThread* ut, const CodeRef* cr
             } else if (!Values && (a.kind == ZINT_CALL || (Funcs && a.kind == ZINT_FUNC))) {
                 if (keptNative(ut, code, a)) {
                     // One level more inline, the common depth.
-                    next = Top ? callStepsInline<false, Funcs>(ut, cr, p, it, end, slot, &on)
-                               : callSteps<Funcs>(ut, cr, p, it, end, slot, &on);
+                    next = Top ? callStepsInline<false, Funcs>(ut, cr, p, pos, end, slot, &on)
+                               : callSteps<Funcs>(ut, cr, p, pos, end, slot, &on);
                     if (!next) {
                         ok = 0;
                         break;
@@ -1221,7 +1222,8 @@ static ZEPHEL_INLINE const UCell* callStepsInline(UThread* ut, const CodeRef* cr
             }
             if (Values) {
                 ut->stack.used = used;
-                return it;
+                --ZT(ut)->evalDepth;
+                return at;
             }
             on = false;
             if (Funcs) {
@@ -1254,9 +1256,9 @@ static ZEPHEL_INLINE const UCell* callStepsInline(UThread* ut, const CodeRef* cr
         pos = next;
     }
     if (Funcs && s.kind == ZINT_FUNC) {
-        // Its arguments are its frame, as runFunc makes it.
-        const UCell fn = *callee;
-        ok = funcBody(ut, fn, ok, used, used, res);
+        // Its arguments are its frame, as runFunc makes it.  The form's
+        // cell of the function, which funcBody reads before the body runs.
+        ok = funcBody(ut, *callee, ok, used, used, res);
     } else {
         const UCellFunc* fn = zephel_cfunc(callee);
         if (ok) {
@@ -1281,15 +1283,16 @@ static ZEPHEL_INLINE const UCell* callStepsInline(UThread* ut, const CodeRef* cr
         sp = p;
         *track = on;
     }
+    --ZT(ut)->evalDepth;
     return ok ? pos : nullptr;
 }
 
 template <bool Funcs>
 static const UCell* callSteps(UThread* ut, const CodeRef* cr,
-                              const ZephelIntStep*& sp, const UCell* it,
+                              const ZephelIntStep*& sp, const UCell* at,
                               const UCell* end, UCell* res, bool* track)
 {
-    return callStepsInline<false, Funcs>(ut, cr, sp, it, end, res, track);
+    return callStepsInline<false, Funcs>(ut, cr, sp, at, end, res, track);
 }
 
 // Inline where optimized.  Builds without optimization keep it out of
@@ -1318,7 +1321,10 @@ static const UCell* callTop(UThread* ut, const CodeRef* cr, const ZephelIntExpr&
     checkTrusted(code, e, it);
 #endif
     bool track = true;
-    const UCell* next = callStepsInline<true, Funcs, Values>(ut, cr, sp, it, end, res, &track);
+    const UCell* at = it + sp->at;
+    const UCell* next = callStepsInline<true, Funcs, Values>(ut, cr, sp, at, end, res, &track);
+    if (Values && next == at)
+        return it;
     // As assignChain stores it: through the set-word's cell now.
     if (next && e.sets)
         ur_buffer(it->word.ctx)->ptr.cell[it->word.index] = *res;
@@ -1464,10 +1470,10 @@ static int bodyChain(UThread* ut, ZephelCode* code, UIndex blkN, const UCell* ba
 // any code and none after, so nothing that code does to the block can pull
 // them from under it.  When the call must be evaluated the usual way,
 // before anything ran, bodySteps takes it.
-static ZEPHEL_INLINE int valueBody(UThread* ut, ZephelCode* code, UIndex blkN,
-                                   const UCell* base, const UCell* pos,
-                                   const UCell* end, const ZephelIntExpr* e,
-                                   UCell* res, bool noTrace)
+ZEPHEL_STEPS_INLINE
+static int valueBody(UThread* ut, ZephelCode* code, UIndex blkN, const UCell* base,
+                     const UCell* pos, const UCell* end, const ZephelIntExpr* e,
+                     UCell* res, bool noTrace)
 {
     ++code->users;
     CodeRef cr{code, base, code->exprAt.data(), (uint32_t) code->exprAt.size()};
