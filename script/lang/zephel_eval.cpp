@@ -1158,10 +1158,11 @@ static int branchCall(UThread* ut, int op, const UCell* a1, UCell* res)
 // begins on track, within the limits checked when the expression began,
 // and leaves it for good once an argument is evaluated the usual way or a
 // native or body changed the block: the cells after may then play other
-// parts.  On return sp is past the steps taken and *track says whether the
-// steps after may be taken.  The position after the call, or null after a
-// throw.  Funcs: of an expression that calls a func! (ZephelIntExpr::
-// funcs), else one of natives alone.
+// parts.  On return sp is past the steps taken and *track says whether its
+// arguments stayed on track; the caller checks that the block is still
+// trusted before it takes a step after.  The position after the call, or
+// null after a throw.  Funcs: of an expression that calls a func!
+// (ZephelIntExpr::funcs), else one of natives alone.
 template <bool Funcs>
 static const UCell* callSteps(UThread* ut, const CodeRef* cr,
                               const ZephelIntStep*& sp, const UCell* at,
@@ -1212,6 +1213,10 @@ static ZEPHEL_INLINE const UCell* callStepsInline(UThread* ut, const CodeRef* cr
                         break;
                     }
                     pos = next;
+                    // A native or a body may change the block, or the
+                    // collector drop the form: seen before a step after.
+                    if (n > 1 && on && (!trusted(ut, code) || code->detached))
+                        on = false;
                     continue;
                 }
             } else if (const UCell* v = keptCell(ut, a, pos)) {
@@ -1276,10 +1281,9 @@ static ZEPHEL_INLINE const UCell* callStepsInline(UThread* ut, const CodeRef* cr
         ok = endNative(ut, *fn, ok, used);
     }
     if (!Top) {
-        // A native or a body may change the block, or the collector drop
-        // the form.
-        if (on && (!trusted(ut, code) || code->detached))
-            on = false;
+        // Whether the steps after may be taken is the caller's to check
+        // when there are any (a native or body above may have changed the
+        // block).
         sp = p;
         *track = on;
     }

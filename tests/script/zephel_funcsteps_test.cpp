@@ -76,6 +76,9 @@ TEST_F(Compiled, ChangesMadeByOrBetweenCallsAreSeen)
         // grown, cleared.
         "b: [add f 1 f 2] f: func [n] [poke b 4 'g n] g: func [n] [mul n 100] "
         "r: [] loop 3 [append r do b] reduce [r b]",
+        // ... by a call that is the last argument of another.
+        "b: [add negate f 1 f 2] f: func [n] [poke b 5 'g n] g: func [n] [mul n 100] "
+        "r: [] loop 3 [append r do b] reduce [r b]",
         "b: [add f 1 f 2] f: func [n] [if lt? size? b 12 [append b [f 3]] n] "
         "r: [] loop 3 [append r do b] reduce [r b]",
         "b: [x: add f 1 f 2 x: add x 1] f: func [n] [clear b n] x: 0 r: [] "
