@@ -1267,15 +1267,17 @@ static ZEPHEL_INLINE const UCell* callStepsInline(UThread* ut, const CodeRef* cr
     } else {
         const UCellFunc* fn = zephel_cfunc(callee);
         if (ok) {
-            // An integer native of two int! values, inline.
-            const UCell* args = ut->stack.ptr.cell + used;
-            if (!(s.op && ur_is(args, UT_INT) && ur_is(args + 1, UT_INT) &&
-                  zephel_intOp(s.op, ur_int(args), ur_int(args + 1), res))) {
+            UCell* args = ut->stack.ptr.cell + used;
+            if (s.op >= ZINT_EITHER) {
                 // either, if and ifn: a compiled branch without the native.
-                if (s.op < ZINT_EITHER ||
-                    (ok = Funcs ? branchCall(ut, s.op, ut->stack.ptr.cell + used, res)
-                                : branchSteps(ut, s.op, ut->stack.ptr.cell + used, res)) < 0)
+                if ((ok = Funcs ? branchCall(ut, s.op, args, res)
+                                : branchSteps(ut, s.op, args, res)) < 0)
                     ok = fn->func(ut, ut->stack.ptr.cell + used, res);
+            } else if (!(s.op && ur_is(args, UT_INT) && ur_is(args + 1, UT_INT) &&
+                         zephel_intOp(s.op, ur_int(args), ur_int(args + 1), res))) {
+                // The native, unless it is an integer one of two int!
+                // values, worked out inline.
+                ok = fn->func(ut, args, res);
             }
         }
         ok = endNative(ut, *fn, ok, used);
