@@ -792,6 +792,15 @@ ZEPHEL_INLINE int readArguments(CallState& cs, UThread* ut, const CodeRef* cr,
 
 // What every call of a native does last: a failure of a native marked
 // no-trace makes its error skip a trace entry; the stack goes back to used.
+ZEPHEL_INLINE int endNativeFlags(UThread* ut, int flags, int ok, int32_t used)
+{
+    if (!ok && (flags & ZEPHEL_FLAG_NO_TRACE) &&
+        ur_is(ut->stack.ptr.cell, UT_ERROR))
+        ur_setFlags(ut->stack.ptr.cell, UR_FLAG_ERROR_SKIP_TRACE);
+    ut->stack.used = used;
+    return ok;
+}
+
 ZEPHEL_INLINE int endNative(UThread* ut, const UCellFunc& fn, int ok, int32_t used)
 {
     if (!ok && (fn.flags & ZEPHEL_FLAG_NO_TRACE) &&
@@ -1266,6 +1275,9 @@ static ZEPHEL_INLINE const UCell* callStepsInline(UThread* ut, const CodeRef* cr
         ok = funcBody(ut, *callee, ok, used, used, res);
     } else {
         const UCellFunc* fn = zephel_cfunc(callee);
+        // A call of values reads nothing of its form once its native runs
+        // (valueBody).
+        const int flags = Values ? fn->flags : 0;
         if (ok) {
             UCell* args = ut->stack.ptr.cell + used;
             if (s.op >= ZINT_EITHER) {
@@ -1280,7 +1292,7 @@ static ZEPHEL_INLINE const UCell* callStepsInline(UThread* ut, const CodeRef* cr
                 ok = fn->func(ut, args, res);
             }
         }
-        ok = endNative(ut, *fn, ok, used);
+        ok = Values ? endNativeFlags(ut, flags, ok, used) : endNative(ut, *fn, ok, used);
     }
     if (!Top) {
         // Whether the steps after may be taken is the caller's to check
@@ -1332,7 +1344,7 @@ static const UCell* callTop(UThread* ut, const CodeRef* cr, const ZephelIntExpr&
     if (Values && next == at)
         return it;
     // As assignChain stores it: through the set-word's cell now.
-    if (next && e.sets)
+    if (!Values && next && e.sets)
         ur_buffer(it->word.ctx)->ptr.cell[it->word.index] = *res;
     return next;
 }
@@ -1474,21 +1486,21 @@ static int bodyChain(UThread* ut, ZephelCode* code, UIndex blkN, const UCell* ba
 // bodySteps of a chain of one call of values (ZephelIntExpr::values) of
 // natives alone, without a pin: its cells are read before the call runs
 // any code and none after, so nothing that code does to the block can pull
-// them from under it.  When the call must be evaluated the usual way,
-// before anything ran, bodySteps takes it.
+// them from under it.  Nor is its form read once the native runs, so it
+// does not hold the form either (the collector may drop it meanwhile).
+// When the call must be evaluated the usual way, before anything ran,
+// bodySteps takes it.
 ZEPHEL_STEPS_INLINE
 static int valueBody(UThread* ut, ZephelCode* code, UIndex blkN, const UCell* base,
                      const UCell* pos, const UCell* end, const ZephelIntExpr* e,
                      UCell* res, bool noTrace)
 {
-    ++code->users;
     CodeRef cr{code, base, code->exprAt.data(), (uint32_t) code->exprAt.size()};
     const UCell* next = callTop<false, true>(ut, &cr, *e, pos, end, res);
     if (next == pos)
         next = bodyChain(ut, code, blkN, base, pos, end, e, res, noTrace) ? end : nullptr;
     else if (!next && !noTrace)
         zephel_trace(ut, blkN, (UIndex) (pos - base));
-    zephel_codeEnd(ut, code);
     return next != nullptr;
 }
 
