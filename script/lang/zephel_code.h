@@ -120,6 +120,10 @@ struct ZephelIntExpr {
     bool calls;
     bool chainCalls;    // a call expression in its chain
     bool funcs;         // a call expression that calls a func! (ZINT_FUNC)
+    // A call expression without a set-word whose arguments are values and
+    // integer expressions alone: its steps read its cells before its one
+    // call runs any code.
+    bool values;
 };
 
 struct ZephelCode {

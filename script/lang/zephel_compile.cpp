@@ -283,7 +283,7 @@ struct CallParser {
         ZephelIntStep step{ZINT_INT, 0, (uint16_t) code->inner.size(), p - first, {0}};
         code->inner.push_back({p, q - p, 0, (int32_t) code->steps.size(),
                                (int32_t) ip.steps.size(), ip.pushes, ip.nest,
-                               -1, q, ip.pushes, ip.nest, false, false, false});
+                               -1, q, ip.pushes, ip.nest, false, false, false, false});
         code->steps.insert(code->steps.end(), ip.steps.begin(), ip.steps.end());
         steps.push_back(step);
         reads = true;
@@ -317,11 +317,14 @@ static ZephelCode* compile(UThread* ut, UIndex blkN, const UCell* cells,
         // The expression from p to end that parser made, as its own chain
         // until the chains are linked below.
         auto keep = [&](const auto& parser, int32_t end, bool calls, bool funcs) {
+            bool values = calls && q == p;
+            for (size_t i = 1; i < parser.steps.size() && values; ++i)
+                values = parser.steps[i].kind != ZINT_CALL && parser.steps[i].kind != ZINT_FUNC;
             code->exprAt[p] = (int32_t) code->exprs.size();
             code->exprs.push_back({p, end - p, q - p, (int32_t) code->steps.size(),
                                    (int32_t) parser.steps.size(), parser.pushes,
                                    parser.nest, -1, end, parser.pushes, parser.nest,
-                                   calls, calls, funcs});
+                                   calls, calls, funcs, values});
             code->steps.insert(code->steps.end(), parser.steps.begin(),
                                parser.steps.end());
         };

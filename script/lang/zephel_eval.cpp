@@ -792,6 +792,15 @@ ZEPHEL_INLINE int readArguments(CallState& cs, UThread* ut, const CodeRef* cr,
 
 // What every call of a native does last: a failure of a native marked
 // no-trace makes its error skip a trace entry; the stack goes back to used.
+ZEPHEL_INLINE int endNativeFlags(UThread* ut, int flags, int ok, int32_t used)
+{
+    if (!ok && (flags & ZEPHEL_FLAG_NO_TRACE) &&
+        ur_is(ut->stack.ptr.cell, UT_ERROR))
+        ur_setFlags(ut->stack.ptr.cell, UR_FLAG_ERROR_SKIP_TRACE);
+    ut->stack.used = used;
+    return ok;
+}
+
 ZEPHEL_INLINE int endNative(UThread* ut, const UCellFunc& fn, int ok, int32_t used)
 {
     if (!ok && (fn.flags & ZEPHEL_FLAG_NO_TRACE) &&
@@ -1150,29 +1159,32 @@ static int branchCall(UThread* ut, int op, const UCell* a1, UCell* res)
     return branchSteps(ut, op, a1, res);
 }
 
-// The ZINT_CALL or ZINT_FUNC step *sp of a call expression at it, whose
-// word holds its native or func!, into res, as callNative and
+// The ZINT_CALL or ZINT_FUNC step *sp of a call expression, whose word at
+// cell at holds its native or func!, into res, as callNative and
 // runPlainNative, or callFunc and runFunc, make it: its arguments pushed
 // and evaluated (from their steps while on track, else the usual way),
 // then its native's C function called or the function's body run.  It
 // begins on track, within the limits checked when the expression began,
 // and leaves it for good once an argument is evaluated the usual way or a
 // native or body changed the block: the cells after may then play other
-// parts.  On return sp is past the steps taken and *track says whether the
-// steps after may be taken.  The position after the call, or null after a
-// throw.  Funcs: of an expression that calls a func! (ZephelIntExpr::
-// funcs), else one of natives alone.
+// parts.  On return sp is past the steps taken and *track says whether its
+// arguments stayed on track; the caller checks that the block is still
+// trusted before it takes a step after.  The position after the call, or
+// null after a throw.  Funcs: of an expression that calls a func!
+// (ZephelIntExpr::funcs), else one of natives alone.
 template <bool Funcs>
 static const UCell* callSteps(UThread* ut, const CodeRef* cr,
-                              const ZephelIntStep*& sp, const UCell* it,
+                              const ZephelIntStep*& sp, const UCell* at,
                               const UCell* end, UCell* res, bool* track);
 
 // callSteps inline, for the call at the top of an expression (Top: whose
-// *track nothing reads after it).
-template <bool Top, bool Funcs>
+// *track nothing reads after it).  Values: of an expression of values
+// (ZephelIntExpr::values), whose argument that must be evaluated the usual
+// way gives back at, nothing run and the stack as it was.
+template <bool Top, bool Funcs, bool Values = false>
 static ZEPHEL_INLINE const UCell* callStepsInline(UThread* ut, const CodeRef* cr,
                                                   const ZephelIntStep*& sp,
-                                                  const UCell* it, const UCell* end,
+                                                  const UCell* at, const UCell* end,
                                                   UCell* res, bool* track)
 {
     const ZephelCode* code = cr->code;
@@ -1181,10 +1193,11 @@ static ZEPHEL_INLINE const UCell* callStepsInline(UThread* ut, const CodeRef* cr
     bool on = true;
     const ZephelIntStep& s = *p++;
     const UCell* callee = &code->callees[s.callee];
-    // Entered on track: the nesting limit was checked.
-    ZephelEvalDepth depth(ut);
+    // Entered on track: the nesting limit was checked.  The level is
+    // counted by hand: a guard object would live in the frame's memory.
+    ++ZT(ut)->evalDepth;
     const int32_t used = ut->stack.used;
-    const UCell* pos = it + s.at + 1;
+    const UCell* pos = at + 1;
     int ok = 1;
     for (int n = s.word.args; n; --n) {
         const UCell* next;
@@ -1199,16 +1212,20 @@ static ZEPHEL_INLINE const UCell* callStepsInline(UThread* ut, const CodeRef* cr
                     pos = next;
                     continue;
                 }
-            } else if (a.kind == ZINT_CALL || (Funcs && a.kind == ZINT_FUNC)) {
+            } else if (!Values && (a.kind == ZINT_CALL || (Funcs && a.kind == ZINT_FUNC))) {
                 if (keptNative(ut, code, a)) {
                     // One level more inline, the common depth.
-                    next = Top ? callStepsInline<false, Funcs>(ut, cr, p, it, end, slot, &on)
-                               : callSteps<Funcs>(ut, cr, p, it, end, slot, &on);
+                    next = Top ? callStepsInline<false, Funcs>(ut, cr, p, pos, end, slot, &on)
+                               : callSteps<Funcs>(ut, cr, p, pos, end, slot, &on);
                     if (!next) {
                         ok = 0;
                         break;
                     }
                     pos = next;
+                    // A native or a body may change the block, or the
+                    // collector drop the form: seen before a step after.
+                    if (n > 1 && on && (!trusted(ut, code) || code->detached))
+                        on = false;
                     continue;
                 }
             } else if (const UCell* v = keptCell(ut, a, pos)) {
@@ -1216,6 +1233,11 @@ static ZEPHEL_INLINE const UCell* callStepsInline(UThread* ut, const CodeRef* cr
                 *slot = *v;
                 ++pos;
                 continue;
+            }
+            if (Values) {
+                ut->stack.used = used;
+                --ZT(ut)->evalDepth;
+                return at;
             }
             on = false;
             if (Funcs) {
@@ -1248,42 +1270,47 @@ static ZEPHEL_INLINE const UCell* callStepsInline(UThread* ut, const CodeRef* cr
         pos = next;
     }
     if (Funcs && s.kind == ZINT_FUNC) {
-        // Its arguments are its frame, as runFunc makes it.
-        const UCell fn = *callee;
-        ok = funcBody(ut, fn, ok, used, used, res);
+        // Its arguments are its frame, as runFunc makes it.  The form's
+        // cell of the function, which funcBody reads before the body runs.
+        ok = funcBody(ut, *callee, ok, used, used, res);
     } else {
         const UCellFunc* fn = zephel_cfunc(callee);
+        // A call of values reads nothing of its form once its native runs
+        // (valueBody).
+        const int flags = Values ? fn->flags : 0;
         if (ok) {
-            // An integer native of two int! values, inline.
-            const UCell* args = ut->stack.ptr.cell + used;
-            if (!(s.op && ur_is(args, UT_INT) && ur_is(args + 1, UT_INT) &&
-                  zephel_intOp(s.op, ur_int(args), ur_int(args + 1), res))) {
+            UCell* args = ut->stack.ptr.cell + used;
+            if (s.op >= ZINT_EITHER) {
                 // either, if and ifn: a compiled branch without the native.
-                if (s.op < ZINT_EITHER ||
-                    (ok = Funcs ? branchCall(ut, s.op, ut->stack.ptr.cell + used, res)
-                                : branchSteps(ut, s.op, ut->stack.ptr.cell + used, res)) < 0)
+                if ((ok = Funcs ? branchCall(ut, s.op, args, res)
+                                : branchSteps(ut, s.op, args, res)) < 0)
                     ok = fn->func(ut, ut->stack.ptr.cell + used, res);
+            } else if (!(s.op && ur_is(args, UT_INT) && ur_is(args + 1, UT_INT) &&
+                         zephel_intOp(s.op, ur_int(args), ur_int(args + 1), res))) {
+                // The native, unless it is an integer one of two int!
+                // values, worked out inline.
+                ok = fn->func(ut, args, res);
             }
         }
-        ok = endNative(ut, *fn, ok, used);
+        ok = Values ? endNativeFlags(ut, flags, ok, used) : endNative(ut, *fn, ok, used);
     }
     if (!Top) {
-        // A native or a body may change the block, or the collector drop
-        // the form.
-        if (on && (!trusted(ut, code) || code->detached))
-            on = false;
+        // Whether the steps after may be taken is the caller's to check
+        // when there are any (a native or body above may have changed the
+        // block).
         sp = p;
         *track = on;
     }
+    --ZT(ut)->evalDepth;
     return ok ? pos : nullptr;
 }
 
 template <bool Funcs>
 static const UCell* callSteps(UThread* ut, const CodeRef* cr,
-                              const ZephelIntStep*& sp, const UCell* it,
+                              const ZephelIntStep*& sp, const UCell* at,
                               const UCell* end, UCell* res, bool* track)
 {
-    return callStepsInline<false, Funcs>(ut, cr, sp, it, end, res, track);
+    return callStepsInline<false, Funcs>(ut, cr, sp, at, end, res, track);
 }
 
 // Inline where optimized.  Builds without optimization keep it out of
@@ -1299,7 +1326,7 @@ static const UCell* callSteps(UThread* ut, const CodeRef* cr,
 // within the limits, into res (and the word of its set-word); null after
 // a throw, it untouched when its native's or function's word holds
 // another value.  Funcs: e.funcs.
-template <bool Funcs>
+template <bool Funcs, bool Values = false>
 ZEPHEL_STEPS_INLINE
 static const UCell* callTop(UThread* ut, const CodeRef* cr, const ZephelIntExpr& e,
                             const UCell* it, const UCell* end, UCell* res)
@@ -1312,9 +1339,12 @@ static const UCell* callTop(UThread* ut, const CodeRef* cr, const ZephelIntExpr&
     checkTrusted(code, e, it);
 #endif
     bool track = true;
-    const UCell* next = callStepsInline<true, Funcs>(ut, cr, sp, it, end, res, &track);
+    const UCell* at = it + sp->at;
+    const UCell* next = callStepsInline<true, Funcs, Values>(ut, cr, sp, at, end, res, &track);
+    if (Values && next == at)
+        return it;
     // As assignChain stores it: through the set-word's cell now.
-    if (next && e.sets)
+    if (!Values && next && e.sets)
         ur_buffer(it->word.ctx)->ptr.cell[it->word.index] = *res;
     return next;
 }
@@ -1412,9 +1442,9 @@ static int bodySteps(UThread* ut, ZephelCode* code, UIndex blkN, const UCell* ba
                      const UCell* pos, const UCell* end, const ZephelIntExpr* e,
                      UCell* res, bool noTrace)
 {
-    int pin = ur_pinCells(ut, pos, end);
     ++code->users;
     CodeRef cr{code, base, code->exprAt.data(), (uint32_t) code->exprAt.size()};
+    int pin = ur_pinCells(ut, pos, end);
     const UCell* last = nullptr;
     if (e->calls && e->next < 0) {
         const UCell* next = callTop<Funcs>(ut, &cr, *e, pos, end, res);
@@ -1453,6 +1483,27 @@ static int bodyChain(UThread* ut, ZephelCode* code, UIndex blkN, const UCell* ba
     return bodySteps<true>(ut, code, blkN, base, pos, end, e, res, noTrace);
 }
 
+// bodySteps of a chain of one call of values (ZephelIntExpr::values) of
+// natives alone, without a pin: its cells are read before the call runs
+// any code and none after, so nothing that code does to the block can pull
+// them from under it.  Nor is its form read once the native runs, so it
+// does not hold the form either (the collector may drop it meanwhile).
+// When the call must be evaluated the usual way, before anything ran,
+// bodySteps takes it.
+ZEPHEL_STEPS_INLINE
+static int valueBody(UThread* ut, ZephelCode* code, UIndex blkN, const UCell* base,
+                     const UCell* pos, const UCell* end, const ZephelIntExpr* e,
+                     UCell* res, bool noTrace)
+{
+    CodeRef cr{code, base, code->exprAt.data(), (uint32_t) code->exprAt.size()};
+    const UCell* next = callTop<false, true>(ut, &cr, *e, pos, end, res);
+    if (next == pos)
+        next = bodyChain(ut, code, blkN, base, pos, end, e, res, noTrace) ? end : nullptr;
+    else if (!next && !noTrace)
+        zephel_trace(ut, blkN, (UIndex) (pos - base));
+    return next != nullptr;
+}
+
 // The body of a function: block blkN from index start.  A body whose
 // compiled form is trusted and makes one chain of expressions from start
 // to its end, within the limits, is worked out from the chain.
@@ -1466,6 +1517,9 @@ static ZEPHEL_INLINE int runBody(UThread* ut, UIndex blkN, UIndex start,
             // One call expression of natives alone, the common body of a
             // branch, inline.
             const UCell* base = blk->ptr.cell;
+            if (e->values && !e->funcs && e->next < 0)
+                return valueBody(ut, code, blkN, base, base + start, base + blk->used, e,
+                                 res, noTrace);
             if (e->calls && !e->funcs && e->next < 0)
                 return bodySteps<false>(ut, code, blkN, base, base + start,
                                         base + blk->used, e, res, noTrace);

@@ -76,6 +76,9 @@ TEST_F(Compiled, ChangesMadeByOrBetweenCallsAreSeen)
         // grown, cleared.
         "b: [add f 1 f 2] f: func [n] [poke b 4 'g n] g: func [n] [mul n 100] "
         "r: [] loop 3 [append r do b] reduce [r b]",
+        // ... by a call that is the last argument of another.
+        "b: [add negate f 1 f 2] f: func [n] [poke b 5 'g n] g: func [n] [mul n 100] "
+        "r: [] loop 3 [append r do b] reduce [r b]",
         "b: [add f 1 f 2] f: func [n] [if lt? size? b 12 [append b [f 3]] n] "
         "r: [] loop 3 [append r do b] reduce [r b]",
         "b: [x: add f 1 f 2 x: add x 1] f: func [n] [clear b n] x: 0 r: [] "
@@ -117,6 +120,52 @@ TEST_F(Compiled, FunctionCallsFromTheFormMeetLimitsAndErrorsAsUsual)
         "r: [] loop [i 1 4] [append r add f i 1] r",
         "f: func [n] [add 1 return n] g: func [n] [add f n f add n 1] g 5",
         "f: func [n] [either lt? n 3 [return n] [add 1 f sub n 1]] f 9",
+    };
+    for (const char* c : cases)
+        expectSame(c);
+}
+
+// A body of one call whose arguments are values (the common body of a
+// recursive function) runs without holding its cells: everything that may
+// happen during its call, and every way out of it, gives what the usual
+// call gives.
+TEST_F(Compiled, BodiesOfOneCallOfValuesBehaveAsUsual)
+{
+    const char* cases[] = {
+        // The nesting limit, reached through branches of such bodies, and
+        // the levels reached before it (y).
+        "f: func [n] [either lt? n 0 [0] [add 1 f add n 1]] f 1",
+        "y: 0 f: func [n] [either true [y: n add 1 f add n 1] [0]] try [f 1] y",
+        "g: func [n] [either lt? n 0 [0] [g add n 1]] g 1",
+        // The data stack's limit, reached by the arguments of the branch.
+        "f: func [a b c d e g] [either lt? a 0 [0] [add a f a b c d e g]] f 1 2 3 4 5 6",
+        // Errors deep in nested bodies and branches, with their traces: in
+        // the body's call, in an argument taken the usual way, with no
+        // trace of the function.
+        "f: func [n] [add n \"a\"] g: func [n] [either lt? n 1 [f n] [add 1 g sub n 1]] g 3",
+        "f: func [n /no-trace] [add n \"a\"] "
+        "g: func [n] [either lt? n 1 [f n] [add 1 g sub n 1]] g 3",
+        "f: func [n] [either lt? n 1 [0] [add 1 f sub n 1]] r: [] "
+        "append r f 2 append r try [f none] append r f 3 r",
+        // return from within nested calls.
+        "f: func [n] [either lt? n 1 [return 0] [add n f sub n 1]] "
+        "g: func [n] [add 1 f n] g 4",
+        // The function re-bound in the middle of its recursion, and let go
+        // with the collector run while its bodies still run.
+        "f: func [n] [either lt? n 1 [f: func [m] [mul m 100] 0] [add n f sub n 1]] "
+        "reduce [f 3 f 2]",
+        "f: func [n] [either lt? n 1 [f: none recycle 0] [add n f sub n 1]] reduce [f 3 :f]",
+        "f: func [n] [either lt? n 1 [recycle 0] [add n f sub n 1]] f 5",
+        // The body's word re-bound between calls, so that it is no longer
+        // the native it was compiled with.
+        "f: func [n] [either lt? n 1 [0] [add n f sub n 1]] r: [] append r f 3 "
+        "either: func [c a b] [99] append r f 3 r",
+        // The block of a branch of the body grown and cleared by the levels
+        // of the recursion that it runs.
+        "b: [add n f sub n 1] body: copy [either lt? n 1 [append b 5 0] 0] "
+        "poke body 6 b f: func [n] body reduce [f 3 b]",
+        "b: [add n f sub n 1] body: copy [either lt? n 1 [clear b 0] 0] "
+        "poke body 6 b f: func [n] body reduce [try [f 3] b]",
     };
     for (const char* c : cases)
         expectSame(c);

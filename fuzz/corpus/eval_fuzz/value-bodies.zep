@@ -1,0 +1,5 @@
+f: func [n] [either lt? n 1 [0] [add n f sub n 1]] print [f 5 try [f none]]
+j: func [s] [join s "x"] k: func [s /no-trace] [add s 1] print [j j "a" try [k "b"]]
+y: 0 d: func [n] [either true [y: n add 1 d add n 1] [0]] print [try [d 1] y]
+r: func [n] [either lt? n 1 [r: none recycle 0] [add n r sub n 1]] print [r 4]
+b: [add n g sub n 1] body: copy [either lt? n 1 [append b 5 0] 0] poke body 6 b g: func [n] body print [g 3 mold b]
