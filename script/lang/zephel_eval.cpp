@@ -231,24 +231,23 @@ static ZEPHEL_INLINE int sameNative(UThread* ut, const ZephelCode* code,
     return sameCell(v, &code->callees[s.callee]) ? 1 : 0;
 }
 
-// intValue of a trusted form: from the step, without its cell.
+// intValue of a trusted form: from the step, without its cell.  The kinds
+// are told apart in the order of how common they are (a switch may test
+// them in any order).
 static ZEPHEL_INLINE int keptValue(UThread* ut, const ZephelIntStep& s, int64_t* n)
 {
     const UCell* v;
-    switch (s.kind) {
-    case ZINT_CONST:
+    if (s.kind == ZINT_CONST) {
         *n = s.value;
         return 1;
-    case ZINT_WORD:
+    }
+    if (s.kind == ZINT_WORD) {
         v = ur_buffer(s.word.ctx)->ptr.cell + s.word.index;
-        break;
-    case ZINT_ENV_WORD:
-        v = ur_bufferEnv(ut, s.word.ctx)->ptr.cell + s.word.index;
-        break;
-    default:
+    } else if (s.kind == ZINT_ARG) {
         if (!(v = frameCell(ut, s.word.ctx, s.word.index)))
             return 0;
-        break;
+    } else {
+        v = ur_bufferEnv(ut, s.word.ctx)->ptr.cell + s.word.index;
     }
     if (!ur_is(v, UT_INT))
         return 0;
@@ -1019,20 +1018,17 @@ const UCell* zephel_call(UThread* ut, const UCell* funC, UBlockIt* options,
 static ZEPHEL_INLINE const UCell* keptCell(UThread* ut, const ZephelIntStep& s,
                                            const UCell* cell)
 {
+    // As keptValue, in the order of how common the kinds are.
     const UCell* v;
-    switch (s.kind) {
-    case ZINT_CELL:
+    if (s.kind == ZINT_CELL)
         return cell;
-    case ZINT_WORD:
+    if (s.kind == ZINT_WORD) {
         v = ur_buffer(s.word.ctx)->ptr.cell + s.word.index;
-        break;
-    case ZINT_ENV_WORD:
-        v = ur_bufferEnv(ut, s.word.ctx)->ptr.cell + s.word.index;
-        break;
-    default:
+    } else if (s.kind == ZINT_ARG) {
         if (!(v = frameCell(ut, s.word.ctx, s.word.index)))
             return nullptr;
-        break;
+    } else {
+        v = ur_bufferEnv(ut, s.word.ctx)->ptr.cell + s.word.index;
     }
     int t = ur_type(v);
     return (t == UT_CFUNC || t == UT_FUNC || t == UT_UNSET) ? nullptr : v;
