@@ -226,7 +226,7 @@ inline void zephel_setIntCell(UCell* res, int64_t n)
 }
 
 // res becomes the logic! v (bytes 4 to 15 stay as they were).
-inline void zephel_setLogicCell(UCell* res, bool v)
+UR_HOT_INLINE void zephel_setLogicCell(UCell* res, bool v)
 {
 #ifdef ZEPHEL_WHOLE_CELLS
     uint32_t kept;
