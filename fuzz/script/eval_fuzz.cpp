@@ -7,17 +7,24 @@
 // while, forever and loop stop after a few passes, the series loops and the
 // others throw, and every file access is refused.  try and catch throw
 // once called kCatches times in a run: a body that calls itself under try
-// and again after it takes time exponential in the nesting limit.  The
-// branches (if, ifn, either, switch, case, all, any) throw once called
-// kBranches times together in a run: a function that calls itself twice
-// under a branch takes time exponential in its argument.
+// and again after it takes time exponential in the nesting limit.
+//
+// A function or block that runs itself twice under a branch takes time
+// exponential in its argument.  The plain environment counts its branches
+// (if, ifn, either, switch, case, all, any), which throw once called
+// kBranches times together in a run; the compiled one keeps the natives
+// themselves, so that its compiled calls of either, if and ifn take their
+// branches from the compiled block, as they do outside the fuzzer, without
+// calling the native.  Both evaluations do the same work, so an input is
+// evaluated compiled only when its plain run stayed within kBranches: the
+// plain run bounds both.
 //
 // Words an input sets keep their values into the inputs after it, so both
 // environments are made anew every kInputsPerEnv inputs, and sooner when
 // what earlier inputs left grows past kKeptBytes (an input that doubles a
-// word would otherwise double it again in every input after it) or when
-// their atoms nearly fill the table.  Making them for every input would
-// cost more than the evaluations.
+// word would otherwise double it again in every input after it), when
+// their atoms nearly fill the table, or after an input only the plain one
+// ran.  Making them for every input would cost more than the evaluations.
 
 #include "fuzz/script/fuzz_env.h"
 #include "script/lang/zephel.h"
@@ -43,7 +50,7 @@ struct Side {
     UThread* ut = nullptr;
     std::string printed;
     int catches = 0;        // calls of try and catch in this run
-    int branches = 0;       // calls of the branches in this run
+    int branches = 0;       // calls of the branches in this run (plain side)
 };
 
 Side sides[2];
@@ -229,7 +236,8 @@ CFUNC(fixedNow)
     return 1;
 }
 
-void makeSide(Side& s)
+// A new environment for the side; the plain one counts its branches.
+void makeSide(Side& s, bool plain)
 {
     fuzzZephelEnv(&s.ut);
     zephel_setAccessFunc(s.ut, denyAccess);
@@ -245,13 +253,15 @@ void makeSide(Side& s)
     zephel_overrideCFunc(s.ut, "loop", fewLoop);
     zephel_overrideCFunc(s.ut, "try", few<cfunc_try, &Side::catches, kCatches>);
     zephel_overrideCFunc(s.ut, "catch", few<cfunc_catch, &Side::catches, kCatches>);
-    zephel_overrideCFunc(s.ut, "if", few<cfunc_if, &Side::branches, kBranches>);
-    zephel_overrideCFunc(s.ut, "ifn", few<cfunc_ifn, &Side::branches, kBranches>);
-    zephel_overrideCFunc(s.ut, "either", few<cfunc_either, &Side::branches, kBranches>);
-    zephel_overrideCFunc(s.ut, "switch", few<cfunc_switch, &Side::branches, kBranches>);
-    zephel_overrideCFunc(s.ut, "case", few<cfunc_case, &Side::branches, kBranches>);
-    zephel_overrideCFunc(s.ut, "all", few<cfunc_all, &Side::branches, kBranches>);
-    zephel_overrideCFunc(s.ut, "any", few<cfunc_any, &Side::branches, kBranches>);
+    if (plain) {
+        zephel_overrideCFunc(s.ut, "if", few<cfunc_if, &Side::branches, kBranches>);
+        zephel_overrideCFunc(s.ut, "ifn", few<cfunc_ifn, &Side::branches, kBranches>);
+        zephel_overrideCFunc(s.ut, "either", few<cfunc_either, &Side::branches, kBranches>);
+        zephel_overrideCFunc(s.ut, "switch", few<cfunc_switch, &Side::branches, kBranches>);
+        zephel_overrideCFunc(s.ut, "case", few<cfunc_case, &Side::branches, kBranches>);
+        zephel_overrideCFunc(s.ut, "all", few<cfunc_all, &Side::branches, kBranches>);
+        zephel_overrideCFunc(s.ut, "any", few<cfunc_any, &Side::branches, kBranches>);
+    }
     zephel_overrideCFunc(s.ut, "print", printLine);
     zephel_overrideCFunc(s.ut, "prin", printText);
     zephel_overrideCFunc(s.ut, "probe", printLine);
@@ -328,12 +338,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Both sides start alike: made together, anew together.
     if (!sides[0].ut || inputsSinceMade >= kInputsPerEnv ||
         wornOut(sides[0]) || wornOut(sides[1])) {
-        for (Side& s : sides)
-            makeSide(s);
+        makeSide(sides[0], true);
+        makeSide(sides[1], false);
         inputsSinceMade = 0;
     }
     ++inputsSinceMade;
     std::string plain = run(sides[0], data, size, -1);
+    if (sides[0].branches > kBranches) {
+        // Cut short: the compiled side, which counts nothing, is not run,
+        // and what this input left on the plain side goes with it.
+        inputsSinceMade = kInputsPerEnv;
+        return 0;
+    }
     std::string compiled = run(sides[1], data, size, 0);
     if (plain != compiled) {
         std::fprintf(stderr, "plain:\n%s\ncompiled:\n%s\n", plain.c_str(),
