@@ -104,6 +104,10 @@ static const uint64_t evaluatedTypes =
     (1ull << UT_LITPATH) | (1ull << UT_SETPATH) | (1ull << UT_FUNC) |
     (1ull << UT_CFUNC);
 static_assert(UT_MAX <= 64, "a datatype id is a bit of a 64-bit mask");
+// The datatypes of a word's value that evaluating the word does not just
+// copy: the functions it calls, and unset!, an error.
+static const uint64_t callTypes =
+    (1ull << UT_CFUNC) | (1ull << UT_FUNC) | (1ull << UT_UNSET);
 
 namespace {
 
@@ -1030,8 +1034,7 @@ static ZEPHEL_INLINE const UCell* keptCell(UThread* ut, const ZephelIntStep& s,
     } else {
         v = ur_bufferEnv(ut, s.word.ctx)->ptr.cell + s.word.index;
     }
-    int t = ur_type(v);
-    return (t == UT_CFUNC || t == UT_FUNC || t == UT_UNSET) ? nullptr : v;
+    return ((callTypes >> ur_type(v)) & 1) ? nullptr : v;
 }
 
 // The last n arguments of a call expression, from *pos on, evaluated the
@@ -1637,8 +1640,7 @@ static ZEPHEL_INLINE const UCell* plainValue(UThread* ut, const UCell* c)
     default:
         return nullptr;
     }
-    int vt = ur_type(val);
-    return (vt == UT_CFUNC || vt == UT_FUNC || vt == UT_UNSET) ? nullptr : val;
+    return ((callTypes >> ur_type(val)) & 1) ? nullptr : val;
 }
 
 // A walk of the slice it to end of block blkN (clamped as ur_blockIt
