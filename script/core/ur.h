@@ -29,6 +29,16 @@
 #include <cstddef>
 #include <cstdint>
 
+// Always inline where optimized: the script's large evaluating functions
+// would otherwise call these small functions.  Builds without optimization
+// call them: each copy inline there takes stack slots of its own, in the
+// evaluator's frames that nest once for each call.
+#ifdef NDEBUG
+#define UR_HOT_INLINE inline __attribute__((always_inline))
+#else
+#define UR_HOT_INLINE inline
+#endif
+
 //----------------------------------------------------------------------------
 // Datatype ids and fixed atoms
 
@@ -655,7 +665,7 @@ void ur_repinCells(UThread*, int pin, const UCell* it, const UCell* end);
 
 // Pinning and unpinning take no call while the pin list has room and no
 // memory waits to be freed.
-inline int ur_pinCells(UThread* ut, const UCell* it, const UCell* end)
+UR_HOT_INLINE int ur_pinCells(UThread* ut, const UCell* it, const UCell* end)
 {
     UPinStack& ps = ur_pinStack;
     if (ps.count < ps.capacity) {
@@ -665,10 +675,11 @@ inline int ur_pinCells(UThread* ut, const UCell* it, const UCell* end)
     return ur_pinCellsGrow(ut, it, end);
 }
 
-inline void ur_unpinCells(UThread* ut, int pin)
+UR_HOT_INLINE void ur_unpinCells(UThread* ut, int pin)
 {
     UPinStack& ps = ur_pinStack;
-    if (pin > 0 && pin <= ps.count && !ps.setAside)
+    // 0 < pin <= count in one test.
+    if ((unsigned) pin - 1u < (unsigned) ps.count && !ps.setAside)
         ps.count = pin;
     else
         ur_unpinCellsFree(ut, pin);

@@ -115,6 +115,8 @@ static_assert(sizeof(UCellRawPos) == 16, "raw position must fit a UCell");
 // error "Stack overflow": calls that push no argument are not bounded by the
 // data stack, and the C stack must not run out first.
 #define ZEPHEL_EVAL_DEPTH_MAX 2000
+// The block id of a thread's frame 0 (ZephelThread::frames): no block's.
+#define ZEPHEL_NO_FRAME INT32_MIN
 
 //----------------------------------------------------------------------------
 // Environment and thread records
@@ -142,7 +144,12 @@ struct ZephelThread : UThread {
     UDataBuffer tbin;           // scratch text: C strings of series
     ZephelAccessFunc accessFunc;
     UCell* stackLimit;          // data-stack cell ZEPHEL_STACK_LIMIT
-    UDataBuffer frames;         // (function block id, frame base) pairs
+    // The frames of the func! calls running, one a nesting level at most,
+    // above frame 0, which no block has: frame is the newest, framesEnd
+    // past the last that fits.
+    UDataBuffer frames;
+    struct ZephelFrame* frame;
+    const struct ZephelFrame* framesEnd;
     UCell tmpCell;              // option flags and missing option arguments
     Well512State rand;
     int32_t evalDepth;          // nesting of zephel_eval1 / calls
@@ -150,6 +157,13 @@ struct ZephelThread : UThread {
     // The walks a block gets before it is compiled (1; tests set 0 to
     // compile every block at once, -1 to compile none).
     int32_t compileAfter;
+};
+
+// The frame of a call of a func!: its function block and the stack index
+// of its arguments and locals.
+struct ZephelFrame {
+    UIndex blk;
+    int32_t base;
 };
 
 #define ZT(ut)      (static_cast<ZephelThread*>(ut))

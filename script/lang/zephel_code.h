@@ -183,7 +183,7 @@ inline ZephelCode* zephel_codeBegin(UThread* ut, UIndex blkN,
 }
 
 // Ends a walk's use of a form.
-inline void zephel_codeEnd(UThread*, ZephelCode* code)
+UR_HOT_INLINE void zephel_codeEnd(UThread*, ZephelCode* code)
 {
     if (--code->users == 0 && code->detached)
         delete code;

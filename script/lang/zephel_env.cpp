@@ -108,7 +108,11 @@ void zephel_threadMethod(UThread* ut, int event)
         ut->wordCellM = zephel_wordCellM;
         ur_binInit(&zt->tbin, 0);
         zt->accessFunc = nullptr;
-        ur_arrInit(&zt->frames, sizeof(int32_t), 0);
+        ur_arrInit(&zt->frames, sizeof(ZephelFrame), ZEPHEL_EVAL_DEPTH_MAX + 2);
+        zt->frame = (ZephelFrame*) zt->frames.ptr.v;
+        zt->frame->blk = ZEPHEL_NO_FRAME;
+        zt->frame->base = 0;
+        zt->framesEnd = zt->frame + ZEPHEL_EVAL_DEPTH_MAX + 2;
         ur_arrReserve(&ut->stack, ZEPHEL_STACK_SIZE);
         zt->stackLimit = ut->stack.ptr.cell + ZEPHEL_STACK_LIMIT;
         zt->evalDepth = 0;

@@ -45,6 +45,32 @@ ZEPHEL_INLINE bool zephel_intOp(int op, int64_t x, int64_t y, UCell* res);
 //----------------------------------------------------------------------------
 // Words
 
+// The cell of argument or local index of the newest call when that call is
+// of function block ctx and the cell is on the stack; null otherwise.
+static UR_HOT_INLINE const UCell* frameCell(UThread* ut, UIndex ctx, uint32_t index)
+{
+    const ZephelFrame* f = ZT(ut)->frame;
+    int32_t n = f->base + (int32_t) index;
+    if (f->blk != ctx || n >= ut->stack.used)
+        return nullptr;
+    return ut->stack.ptr.cell + n;
+}
+
+// The frame of a call of function block blkN made the newest, its
+// arguments and locals from base on; false when there is no room (a
+// nesting deeper than the limit).
+static UR_HOT_INLINE bool pushFrame(UThread* ut, UIndex blkN, int32_t base)
+{
+    ZephelThread* zt = ZT(ut);
+    ZephelFrame* f = zt->frame + 1;
+    if (f == zt->framesEnd)
+        return false;
+    f->blk = blkN;
+    f->base = base;
+    zt->frame = f;
+    return true;
+}
+
 // The value cell of a word; kinds 1 and 2, and arguments and locals of the
 // newest call, are read directly.
 static ZEPHEL_INLINE const UCell* wordValue(UThread* ut, const UCell* word)
@@ -55,12 +81,8 @@ static ZEPHEL_INLINE const UCell* wordValue(UThread* ut, const UCell* word)
     case UR_BIND_ENV:
         return ur_bufferEnv(ut, word->word.ctx)->ptr.cell + word->word.index;
     case ZEPHEL_BIND_ARG: {
-        const UDataBuffer* fr = &ZT(ut)->frames;
-        if (fr->used && fr->ptr.i32[fr->used - 2] == word->word.ctx) {
-            int32_t n = fr->ptr.i32[fr->used - 1] + word->word.index;
-            if (n < ut->stack.used)
-                return ut->stack.ptr.cell + n;
-        }
+        if (const UCell* c = frameCell(ut, word->word.ctx, word->word.index))
+            return c;
         return ur_wordCell(ut, word);
     }
     default:
@@ -82,6 +104,10 @@ static const uint64_t evaluatedTypes =
     (1ull << UT_LITPATH) | (1ull << UT_SETPATH) | (1ull << UT_FUNC) |
     (1ull << UT_CFUNC);
 static_assert(UT_MAX <= 64, "a datatype id is a bit of a 64-bit mask");
+// The datatypes of a word's value that evaluating the word does not just
+// copy: the functions it calls, and unset!, an error.
+static const uint64_t callTypes =
+    (1ull << UT_CFUNC) | (1ull << UT_FUNC) | (1ull << UT_UNSET);
 
 namespace {
 
@@ -177,13 +203,8 @@ static ZEPHEL_INLINE int intValue(UThread* ut, const ZephelIntStep& s,
     if (wordOfKind(cell, UT_WORD, UR_BIND_THREAD)) {
         v = ur_buffer(cell->word.ctx)->ptr.cell + cell->word.index;
     } else if (wordOfKind(cell, UT_WORD, ZEPHEL_BIND_ARG)) {
-        const UDataBuffer* fr = &ZT(ut)->frames;
-        if (!fr->used || fr->ptr.i32[fr->used - 2] != cell->word.ctx)
+        if (!(v = frameCell(ut, cell->word.ctx, cell->word.index)))
             return 0;
-        int32_t i = fr->ptr.i32[fr->used - 1] + cell->word.index;
-        if (i >= ut->stack.used)
-            return 0;
-        v = ut->stack.ptr.cell + i;
     } else if (!ur_is(cell, UT_WORD)) {
         return -1;
     } else if (cell->word.binding == UR_BIND_ENV) {
@@ -214,30 +235,23 @@ static ZEPHEL_INLINE int sameNative(UThread* ut, const ZephelCode* code,
     return sameCell(v, &code->callees[s.callee]) ? 1 : 0;
 }
 
-// intValue of a trusted form: from the step, without its cell.
+// intValue of a trusted form: from the step, without its cell.  The kinds
+// are told apart in the order of how common they are (a switch may test
+// them in any order).
 static ZEPHEL_INLINE int keptValue(UThread* ut, const ZephelIntStep& s, int64_t* n)
 {
     const UCell* v;
-    switch (s.kind) {
-    case ZINT_CONST:
+    if (s.kind == ZINT_CONST) {
         *n = s.value;
         return 1;
-    case ZINT_WORD:
-        v = ur_buffer(s.word.ctx)->ptr.cell + s.word.index;
-        break;
-    case ZINT_ENV_WORD:
-        v = ur_bufferEnv(ut, s.word.ctx)->ptr.cell + s.word.index;
-        break;
-    default: {
-        const UDataBuffer* fr = &ZT(ut)->frames;
-        if (!fr->used || fr->ptr.i32[fr->used - 2] != s.word.ctx)
-            return 0;
-        int32_t i = fr->ptr.i32[fr->used - 1] + s.word.index;
-        if (i >= ut->stack.used)
-            return 0;
-        v = ut->stack.ptr.cell + i;
-        break;
     }
+    if (s.kind == ZINT_WORD) {
+        v = ur_buffer(s.word.ctx)->ptr.cell + s.word.index;
+    } else if (s.kind == ZINT_ARG) {
+        if (!(v = frameCell(ut, s.word.ctx, s.word.index)))
+            return 0;
+    } else {
+        v = ur_bufferEnv(ut, s.word.ctx)->ptr.cell + s.word.index;
     }
     if (!ur_is(v, UT_INT))
         return 0;
@@ -931,17 +945,9 @@ ZEPHEL_INLINE int funcBody(UThread* ut, const UCell& fn, int ok, int32_t used,
 {
     UIndex blkN = fn.series.buf;
     bool frame = ok && ut->stack.used > used;
-    UDataBuffer* frames = &ZT(ut)->frames;
-    if (frame) {
-        if (frames->used + 2 <= ur_testAvail(frames) ||
-            ur_arrReserve(frames, frames->used + 2)) {
-            frames->ptr.i32[frames->used] = blkN;
-            frames->ptr.i32[frames->used + 1] = argBase;
-            frames->used += 2;
-        } else {
-            ok = ur_error(ut, UR_ERR_INTERNAL, "Out of memory");
-            frame = false;
-        }
+    if (frame && !pushFrame(ut, blkN, argBase)) {
+        ok = zephel_stackOverflow(ut);
+        frame = false;
     }
     if (ok) {
         ok = runBody(ut, blkN, fn.series.it, res,
@@ -950,7 +956,7 @@ ZEPHEL_INLINE int funcBody(UThread* ut, const UCell& fn, int ok, int32_t used,
             ok = 1;
     }
     if (frame)
-        frames->used -= 2;
+        --ZT(ut)->frame;
     ut->stack.used = used;
     return ok;
 }
@@ -1025,29 +1031,19 @@ const UCell* zephel_call(UThread* ut, const UCell* funC, UBlockIt* options,
 static ZEPHEL_INLINE const UCell* keptCell(UThread* ut, const ZephelIntStep& s,
                                            const UCell* cell)
 {
+    // As keptValue, in the order of how common the kinds are.
     const UCell* v;
-    switch (s.kind) {
-    case ZINT_CELL:
+    if (s.kind == ZINT_CELL)
         return cell;
-    case ZINT_WORD:
+    if (s.kind == ZINT_WORD) {
         v = ur_buffer(s.word.ctx)->ptr.cell + s.word.index;
-        break;
-    case ZINT_ENV_WORD:
+    } else if (s.kind == ZINT_ARG) {
+        if (!(v = frameCell(ut, s.word.ctx, s.word.index)))
+            return nullptr;
+    } else {
         v = ur_bufferEnv(ut, s.word.ctx)->ptr.cell + s.word.index;
-        break;
-    default: {
-        const UDataBuffer* fr = &ZT(ut)->frames;
-        if (!fr->used || fr->ptr.i32[fr->used - 2] != s.word.ctx)
-            return nullptr;
-        int32_t i = fr->ptr.i32[fr->used - 1] + s.word.index;
-        if (i >= ut->stack.used)
-            return nullptr;
-        v = ut->stack.ptr.cell + i;
-        break;
     }
-    }
-    int t = ur_type(v);
-    return (t == UT_CFUNC || t == UT_FUNC || t == UT_UNSET) ? nullptr : v;
+    return ((callTypes >> ur_type(v)) & 1) ? nullptr : v;
 }
 
 // The last n arguments of a call expression, from *pos on, evaluated the
@@ -1690,22 +1686,15 @@ static ZEPHEL_INLINE const UCell* plainValue(UThread* ut, const UCell* c)
     case UR_BIND_ENV:
         val = ur_bufferEnv(ut, c->word.ctx)->ptr.cell + c->word.index;
         break;
-    case ZEPHEL_BIND_ARG: {
+    case ZEPHEL_BIND_ARG:
         // Only an argument of the newest call; other cases may fail.
-        const UDataBuffer* fr = &ZT(ut)->frames;
-        if (!fr->used || fr->ptr.i32[fr->used - 2] != c->word.ctx)
+        if (!(val = frameCell(ut, c->word.ctx, c->word.index)))
             return nullptr;
-        int32_t n = fr->ptr.i32[fr->used - 1] + c->word.index;
-        if (n >= ut->stack.used)
-            return nullptr;
-        val = ut->stack.ptr.cell + n;
         break;
-    }
     default:
         return nullptr;
     }
-    int vt = ur_type(val);
-    return (vt == UT_CFUNC || vt == UT_FUNC || vt == UT_UNSET) ? nullptr : val;
+    return ((callTypes >> ur_type(val)) & 1) ? nullptr : val;
 }
 
 // A walk of the slice it to end of block blkN (clamped as ur_blockIt
@@ -1941,10 +1930,11 @@ UCell* zephel_reduceBlock(UThread* ut, const UCell* blkC, UCell* res)
 // frame base, or -1.
 static int32_t frameBase(UThread* ut, UIndex blkN)
 {
-    const UDataBuffer* fr = &ZT(ut)->frames;
-    for (int32_t i = fr->used - 2; i >= 0; i -= 2)
-        if (fr->ptr.i32[i] == blkN)
-            return fr->ptr.i32[i + 1];
+    const ZephelThread* zt = ZT(ut);
+    const ZephelFrame* first = (const ZephelFrame*) zt->frames.ptr.v;
+    for (const ZephelFrame* f = zt->frame; f != first; --f)
+        if (f->blk == blkN)
+            return f->base;
     return -1;
 }
 
@@ -2039,6 +2029,6 @@ void zephel_reset(UThread* ut)
     ut->stack.used = 3;
     for (int i = 0; i < 3; ++i)
         ur_setId(ut->stack.ptr.cell + i, UT_UNSET);
-    ZT(ut)->frames.used = 0;
+    ZT(ut)->frame = (ZephelFrame*) ZT(ut)->frames.ptr.v;
     ZT(ut)->evalDepth = 0;
 }

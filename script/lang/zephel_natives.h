@@ -226,7 +226,7 @@ inline void zephel_setIntCell(UCell* res, int64_t n)
 }
 
 // res becomes the logic! v (bytes 4 to 15 stay as they were).
-inline void zephel_setLogicCell(UCell* res, bool v)
+UR_HOT_INLINE void zephel_setLogicCell(UCell* res, bool v)
 {
 #ifdef ZEPHEL_WHOLE_CELLS
     uint32_t kept;
@@ -243,26 +243,40 @@ inline void zephel_setLogicCell(UCell* res, bool v)
 
 // Sets res to what the native of op gives for the int!s x and y (an int!
 // or, for the comparisons, a logic!); false, with res untouched, where
-// zephel_intArith is.
+// zephel_intArith is.  One switch for all ops (one table jump), the
+// commonest in a test before it.
 inline bool zephel_intOp(int op, int64_t x, int64_t y, UCell* res)
 {
-    bool v;
-    switch (op) {
-    case ZEPHEL_INT_LT: v = x < y; break;
-    case ZEPHEL_INT_GT: v = x > y; break;
-    case ZEPHEL_INT_LE: v = x <= y; break;
-    case ZEPHEL_INT_GE: v = x >= y; break;
-    case ZEPHEL_INT_EQ: v = x == y; break;
-    case ZEPHEL_INT_NE: v = x != y; break;
-    default: {
-        int64_t n;
-        if (!zephel_intArith(op, x, y, &n))
-            return false;
-        zephel_setIntCell(res, n);
+    if (op == ZEPHEL_INT_ADD) {
+        zephel_setIntCell(res, (int64_t) ((uint64_t) x + (uint64_t) y));
         return true;
     }
+    int64_t n;
+    switch (op) {
+    case ZEPHEL_INT_SUB: n = (int64_t) ((uint64_t) x - (uint64_t) y); break;
+    case ZEPHEL_INT_MUL: n = (int64_t) ((uint64_t) x * (uint64_t) y); break;
+    case ZEPHEL_INT_DIV:
+        if (y == 0 || y == -1)
+            return false;
+        n = x / y;
+        break;
+    case ZEPHEL_INT_MOD:
+        if (y == 0 || y == -1)
+            return false;
+        n = x % y;
+        break;
+    case ZEPHEL_INT_AND: n = x & y; break;
+    case ZEPHEL_INT_OR:  n = x | y; break;
+    case ZEPHEL_INT_XOR: n = x ^ y; break;
+    case ZEPHEL_INT_LT: zephel_setLogicCell(res, x < y); return true;
+    case ZEPHEL_INT_GT: zephel_setLogicCell(res, x > y); return true;
+    case ZEPHEL_INT_LE: zephel_setLogicCell(res, x <= y); return true;
+    case ZEPHEL_INT_GE: zephel_setLogicCell(res, x >= y); return true;
+    case ZEPHEL_INT_EQ: zephel_setLogicCell(res, x == y); return true;
+    case ZEPHEL_INT_NE: zephel_setLogicCell(res, x != y); return true;
+    default: return false;
     }
-    zephel_setLogicCell(res, v);
+    zephel_setIntCell(res, n);
     return true;
 }
 

@@ -170,3 +170,31 @@ TEST_F(Compiled, BodiesOfOneCallOfValuesBehaveAsUsual)
     for (const char* c : cases)
         expectSame(c);
 }
+
+// A word of a function reads the newest call of that function: after the
+// calls it made returned or were unwound, from within a call of another
+// function, and not at all once the call is over.
+TEST_F(Compiled, WordsOfAFunctionReadTheirOwnCall)
+{
+    const char* cases[] = {
+        // Nested calls, of other functions and of itself, then the
+        // arguments and locals read again.
+        "g: func [m] [mul m 2] f: func [n] [add g n n] r: [] loop [i 1 3] [append r f i] r",
+        "f: func [n | x] [x: mul n 10 if gt? n 0 [f sub n 1] add x n] f 4",
+        // Unwound by an error, a throw and a return.
+        "g: func [m] [add m \"a\"] f: func [n] [try [g n] add n 1] r: [] "
+        "loop [i 1 3] [append r f i] r",
+        "h: func [m] [throw mul m 3] f: func [n] [add catch [h n] n] f 5",
+        "g: func [m] [return m] f: func [n] [add g add n 1 n] loop 2 [f 2] f 7",
+        // Read while a call of another function is the newest, and through
+        // a block of the words of an older call of the same function.
+        "g: func [b] [do b] f: func [n] [add g [add n 1] n] loop 2 [f 3] f 4",
+        "f: func [n b] [either b [add n do b] [f add n 1 [n]]] loop 2 [f 1 none] f 5 none",
+        "o: func [a /opt b] [either opt [add a b] [a]] g: func [x] [add o/opt x 1 o x] "
+        "loop 2 [g 2] g 3",
+        // Past their call.
+        "f: func [n] [[n]] b: f 1 r: try [do b] reduce [r f 2]",
+    };
+    for (const char* c : cases)
+        expectSame(c);
+}
