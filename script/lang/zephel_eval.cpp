@@ -1413,7 +1413,8 @@ static ZEPHEL_INLINE const UCell* callChainInline(UThread* ut, const CodeRef* cr
                 *threw = true;
                 return it;
             }
-            if (!trusted(ut, code) || code->detached)
+            // After the last expression nothing of the form is read.
+            if (e->next < 0 || !trusted(ut, code) || code->detached)
                 return next;
         } else {
 #ifndef NDEBUG
