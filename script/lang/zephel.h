@@ -270,7 +270,10 @@ public:
 
 private:
     void start(const UDataBuffer* blk, const UCell* blkC);
+    template <bool InlineChain>
     bool again(const UCell* blkC, UCell* res);
+    template <bool InlineChain>
+    bool passes(const UCell* blkC, UCell* res, int32_t* count);
     template <bool Counted>
     static WhileEnd whileOf(ZephelWalk& cond, ZephelWalk& body,
                             const UCell* condC, const UCell* bodyC, UCell* res,

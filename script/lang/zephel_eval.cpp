@@ -1392,11 +1392,13 @@ static ZEPHEL_INLINE const UCell* intChain(UThread* ut, const ZephelCode* code,
 // chainCalls), out of line so that the chains of integer expressions alone
 // stay short.  A throw sets *threw and gives the position of the
 // expression that threw.  The chain stops after a call expression whose
-// natives changed the block or left the form detached.
-__attribute__((noinline))
-static const UCell* callChain(UThread* ut, const CodeRef* cr, const ZephelIntExpr* e,
-                              const UCell* it, const UCell* end, UCell* res,
-                              bool* threw)
+// natives changed the block or left the form detached.  Inline: in the
+// loop of passes of a walk (ZephelWalk::runPasses), where its entry and
+// exit would cost each pass as much as a short call expression.
+static ZEPHEL_INLINE const UCell* callChainInline(UThread* ut, const CodeRef* cr,
+                                                  const ZephelIntExpr* e,
+                                                  const UCell* it, const UCell* end,
+                                                  UCell* res, bool* threw)
 {
     const ZephelCode* code = cr->code;
     const ZephelIntExpr* exprs = code->exprs.data();
@@ -1411,7 +1413,8 @@ static const UCell* callChain(UThread* ut, const CodeRef* cr, const ZephelIntExp
                 *threw = true;
                 return it;
             }
-            if (!trusted(ut, code) || code->detached)
+            // After the last expression nothing of the form is read.
+            if (e->next < 0 || !trusted(ut, code) || code->detached)
                 return next;
         } else {
 #ifndef NDEBUG
@@ -1426,6 +1429,14 @@ static const UCell* callChain(UThread* ut, const CodeRef* cr, const ZephelIntExp
             return it;
         e = exprs + e->next;
     }
+}
+
+__attribute__((noinline))
+static const UCell* callChain(UThread* ut, const CodeRef* cr, const ZephelIntExpr* e,
+                              const UCell* it, const UCell* end, UCell* res,
+                              bool* threw)
+{
+    return callChainInline(ut, cr, e, it, end, res, threw);
 }
 
 // The body of a function as evalBody walks it, the chain of expressions
@@ -1753,7 +1764,9 @@ bool ZephelWalk::run(UCell* res)
 }
 
 
-// runAgain, inline in the loops of passes below.
+// runAgain, inline in the loops of passes below.  InlineChain: with the
+// chain of call expressions inline too (callChainInline).
+template <bool InlineChain>
 ZEPHEL_INLINE bool ZephelWalk::again(const UCell* blkC, UCell* res)
 {
     // A form is only taken once the walk has begun (and pinned its cells).
@@ -1776,7 +1789,9 @@ ZEPHEL_INLINE bool ZephelWalk::again(const UCell* blkC, UCell* res)
                     CodeRef cr{code_, base_, code_->exprAt.data(),
                                (uint32_t) code_->exprAt.size()};
                     bool threw = false;
-                    it_ = callChain(ut_, &cr, e, it_, end_, res, &threw);
+                    it_ = InlineChain
+                        ? callChainInline(ut_, &cr, e, it_, end_, res, &threw)
+                        : callChain(ut_, &cr, e, it_, end_, res, &threw);
                     if (threw) {
                         last_ = it_;
                         return false;
@@ -1796,19 +1811,33 @@ ZEPHEL_INLINE bool ZephelWalk::again(const UCell* blkC, UCell* res)
 
 bool ZephelWalk::runAgain(const UCell* blkC, UCell* res)
 {
-    return again(blkC, res);
+    return again<false>(blkC, res);
 }
 
-bool ZephelWalk::runPasses(const UCell* blkC, UCell* res, int32_t* count)
+template <bool InlineChain>
+__attribute__((noinline))
+bool ZephelWalk::passes(const UCell* blkC, UCell* res, int32_t* count)
 {
     for (int32_t n = *count; n > 0; --n) {
-        if (!again(blkC, res)) {
+        if (!InlineChain && chain_ && chain_->chainCalls) {
+            *count = n;
+            return passes<true>(blkC, res, count);
+        }
+        if (!again<InlineChain>(blkC, res)) {
             *count = n;
             return false;
         }
     }
     *count = 0;
     return true;
+}
+
+bool ZephelWalk::runPasses(const UCell* blkC, UCell* res, int32_t* count)
+{
+    // The chain inline only where it holds calls: in the loop of a chain
+    // of integer expressions alone it would cost registers each pass.  A
+    // walk finds its chain once its block's form is made.
+    return passes<false>(blkC, res, count);
 }
 
 // runWhile, Counted: with a count of passes (else without end).
@@ -1821,7 +1850,7 @@ ZEPHEL_INLINE ZephelWalk::WhileEnd ZephelWalk::whileOf(ZephelWalk& cond, ZephelW
     WhileEnd end = WHILE_COUNTED;
     int32_t n = Counted ? *count : 1;
     for (; n > 0; n -= Counted) {
-        if (!cond.again(condC, res)) {
+        if (!cond.again<false>(condC, res)) {
             end = WHILE_COND_THREW;
             break;
         }
@@ -1829,7 +1858,7 @@ ZEPHEL_INLINE ZephelWalk::WhileEnd ZephelWalk::whileOf(ZephelWalk& cond, ZephelW
             end = WHILE_DONE;
             break;
         }
-        if (!body.again(bodyC, res)) {
+        if (!body.again<false>(bodyC, res)) {
             end = WHILE_BODY_THREW;
             break;
         }

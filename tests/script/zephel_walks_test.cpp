@@ -130,6 +130,17 @@ TEST_F(Walks, LoopPasses)
         {"x: 0 loop 3 [x: add x 1 x: add x none]",
          "error: Datatype Error: int! operator exepected logic!/char!/int!\n"
          "Trace:\n -> x: add x 1 x: add x none"},
+        // Chains of call expressions: stored and read back, a break, a
+        // call that rewrites the body's cells, a call that throws.
+        {"m: make hash-map! 0 i: 0 loop 4 [i: add i 1 poke m i mul i 3] "
+         "n: 0 i: 0 loop 4 [i: add i 1 n: add n pick m i] n",
+         "30"},
+        {"r: [] loop 5 [append r 1 if equal? size? r 3 [break]] r", "[1 1 1]"},
+        {"body: [append r 1 poke body 2 's] r: [] s: [] loop 3 body reduce [r s]",
+         "[[1] [1 1]]"},
+        {"r: [] loop 3 [append r 1 append r first none]",
+         "error: Datatype Error: Unexpected none! for argument 1\n"
+         "Trace:\n -> append r 1 append r first none"},
     };
     expectEverywhere(cases);
 }
