@@ -963,19 +963,21 @@ pickHashed(UThread* ut, const UDataBuffer* map, const UDataBuffer* pairs,
 int hashmap_pick(UThread* ut, const UCell* cell, const UCell* sel, UCell* res)
 {
     const UDataBuffer* map = ur_bufferEnv(ut, cell->hashmap.mapBuf);
-    const UDataBuffer* pairs = ur_bufferEnv(ut, cell->hashmap.pairBuf);
     if (!map->used) {
         ur_setId(res, UT_NONE);
         return 1;
     }
-    bool none;
-    const UCell* val = selectDense(map, pairs, sel, &none);
-    if (!val)
+    const UDataBuffer* pairs = ur_bufferEnv(ut, cell->hashmap.pairBuf);
+    // A key of the dense array, the common case, as selectDense finds it.
+    const UMapHeader* h = ur_mapHeader(map);
+    uint64_t i = (uint64_t) ur_int(sel) - 1;
+    if (!ur_is(sel, UT_INT) || i >= (uint64_t) h->denseLen)
         return pickHashed(ut, map, pairs, sel, res);
-    if (none)
-        ur_setId(res, UT_NONE);
+    int64_t k = h->dense[i];
+    if (pairInBlock(pairs, k))
+        *res = pairs->ptr.cell[2 * k + 1];
     else
-        *res = *val;
+        ur_setId(res, UT_NONE);
     return 1;
 }
 
@@ -1133,11 +1135,52 @@ insertFirst(UThread* ut, const UCell* mapCell, const UCell* key, const UCell* va
 }
 
 // A new value for an int! key of the dense array, and a new int! key that
-// extends the array when there is room for it and no hole to fill, are
-// set here; the other cases of the dense array go to insertDense, and the
-// other keys to insertHashed.
-int hashmap_insert(UThread* ut, const UCell* mapCell, const UCell* key,
-                   const UCell* val)
+// extends the array when there is room for it and no hole to fill, set in
+// place: false, having changed nothing, for every other case.  Calls
+// nothing, so that its callers need no frame for it.
+static UR_HOT_INLINE bool insertInPlace(UThread* ut, const UCell* mapCell,
+                                        const UCell* key, const UCell* val)
+{
+    UIndex mapId = mapCell->hashmap.mapBuf;
+    UIndex pairId = mapCell->hashmap.pairBuf;
+    if (!ur_is(key, UT_INT) || ur_isShared(mapId) || ur_isShared(pairId))
+        return false;
+    UDataBuffer* map = ur_buffer(mapId);
+    if (!map->used)
+        return false;
+    UDataBuffer* pairs = ur_buffer(pairId);
+    UMapHeader* h = ur_mapHeader(map);
+    uint64_t i = (uint64_t) ur_int(key) - 1;
+    int32_t n = h->denseLen;
+    if (i < (uint64_t) n) {
+        int64_t k = h->dense[i];
+        if (!pairInBlock(pairs, k))
+            return false;
+        const UCell pair[2] = { *key, *val };
+        pairs->ptr.cell[2 * k] = pair[0];
+        pairs->ptr.cell[2 * k + 1] = pair[1];
+        return true;
+    }
+    if (i != (uint64_t) n || n >= maxDense)
+        return false;
+    const int32_t used = pairs->used;
+    if (!n || (n >= 8 && !(n & (n - 1))) || h->looseInts || h->freeHead >= 0 ||
+        (used & 1) || (int64_t) used + 2 > ur_testAvail(pairs))
+        return false;
+    UCell* cell = pairs->ptr.cell + used;
+    cell[0] = *key;
+    cell[1] = *val;
+    h->dense[n] = used >> 1;
+    h->denseLen = n + 1;
+    pairs->used = used + 2;
+    return true;
+}
+
+// Every case of insert that insertInPlace turns down: a shared map, a
+// table still to be made, the dense array's keys that fill a hole or grow
+// it (insertDense), the other keys (insertHashed).
+static __attribute__((noinline)) int
+insertOther(UThread* ut, const UCell* mapCell, const UCell* key, const UCell* val)
 {
     UIndex mapId = mapCell->hashmap.mapBuf;
     UIndex pairId = mapCell->hashmap.pairBuf;
@@ -1151,30 +1194,37 @@ int hashmap_insert(UThread* ut, const UCell* mapCell, const UCell* key,
         UMapHeader* h = ur_mapHeader(map);
         uint64_t i = (uint64_t) ur_int(key) - 1;
         int32_t n = h->denseLen;
-        if (i < (uint64_t) n) {
-            int64_t k = h->dense[i];
-            if (!pairInBlock(pairs, k))
-                return insertDense(ut, map, pairs, h->dense + i, key, val);
-            const UCell pair[2] = { *key, *val };
-            pairs->ptr.cell[2 * k] = pair[0];
-            pairs->ptr.cell[2 * k + 1] = pair[1];
-            return 1;
-        }
-        if (i == (uint64_t) n && n < maxDense) {
-            if (!n || (n >= 8 && !(n & (n - 1))) || h->looseInts ||
-                h->freeHead >= 0 || (pairs->used & 1) ||
-                (int64_t) pairs->used + 2 > ur_testAvail(pairs))
-                return insertDense(ut, map, pairs, nullptr, key, val);
-            UCell* cell = pairs->ptr.cell + pairs->used;
-            cell[0] = *key;
-            cell[1] = *val;
-            h->dense[n] = pairs->used / 2;
-            h->denseLen = n + 1;
-            pairs->used += 2;
-            return 1;
-        }
+        if (i < (uint64_t) n)
+            return insertDense(ut, map, pairs, h->dense + i, key, val);
+        if (i == (uint64_t) n && n < maxDense)
+            return insertDense(ut, map, pairs, nullptr, key, val);
     }
     return insertHashed(ut, map, pairs, key, val);
+}
+
+int hashmap_insert(UThread* ut, const UCell* mapCell, const UCell* key,
+                   const UCell* val)
+{
+    if (insertInPlace(ut, mapCell, key, val))
+        return 1;
+    return insertOther(ut, mapCell, key, val);
+}
+
+static __attribute__((noinline)) int pokeOther(UThread* ut, const UCell* args, UCell* res)
+{
+    if (!insertOther(ut, args, args + 1, args + 2))
+        return 0;
+    *res = args[0];
+    return 1;
+}
+
+int hashmap_poke(UThread* ut, const UCell* args, UCell* res)
+{
+    // The arguments are read before res is written.
+    if (!insertInPlace(ut, args, args + 1, args + 2))
+        return pokeOther(ut, args, res);
+    *res = args[0];
+    return 1;
 }
 
 int hashmap_remove(UThread* ut, const UCell* mapCell, const UCell* key)

@@ -127,8 +127,11 @@ UDataBuffer* ur_makeHashMap(UThread*, int32_t n, UCell* res);
 // Sets res to the value of a key, none! when absent (the pick native);
 // returns 0 after throwing.
 int  hashmap_pick(UThread*, const UCell* map, const UCell* key, UCell* res);
-// Sets the value of a key (the poke native).
+// Sets the value of a key.
 int  hashmap_insert(UThread*, const UCell* map, const UCell* key, const UCell* val);
+// The poke native of a map args[0]: sets the value of key args[1] to
+// args[2], then res to the map.
+int  hashmap_poke(UThread*, const UCell* args, UCell* res);
 // Removes a key (remove/key); an absent key changes nothing.
 int  hashmap_remove(UThread*, const UCell* map, const UCell* key);
 // Removes every pair (the clear native).

@@ -109,17 +109,19 @@ static_assert(UT_MAX <= 64, "a datatype id is a bit of a 64-bit mask");
 static const uint64_t callTypes =
     (1ull << UT_CFUNC) | (1ull << UT_FUNC) | (1ull << UT_UNSET);
 
-namespace {
-
 // The compiled form of the block being walked, the walk's cell 0 and the
-// form's entries by cell (ZephelCode::exprAt, count of them).
-struct CodeRef {
+// form's entries by cell (ZephelCode::exprAt, count of them).  A form's
+// entries stay where they are while it lives (detaching fills them in
+// place), so a walk keeps its CodeRef until it takes another form.
+struct ZephelCodeRef {
     const ZephelCode* code;
     const UCell* base;
     const int32_t* exprAt;
     uint32_t count;
 };
 
+namespace {
+using CodeRef = ZephelCodeRef;
 } // namespace
 
 template <bool Code>
@@ -1200,7 +1202,21 @@ static ZEPHEL_INLINE const UCell* callStepsInline(UThread* ut, const CodeRef* cr
         if (on) {
             UCell* slot = pushWithinLimit(ut, UT_NONE);
             const ZephelIntStep& a = *p;
-            if (a.kind == ZINT_INT) {
+            if (!Funcs && a.kind == ZINT_WORD) {
+                // The commonest arguments of natives, a word of kind 1 and
+                // a value, first (as keptCell takes them).
+                const UCell* v = ur_buffer(a.word.ctx)->ptr.cell + a.word.index;
+                if (!((callTypes >> ur_type(v)) & 1)) {
+                    ++p;
+                    *slot = *v;
+                    ++pos;
+                    continue;
+                }
+            } else if (!Funcs && a.kind == ZINT_CELL) {
+                ++p;
+                *slot = *pos++;
+                continue;
+            } else if (a.kind == ZINT_INT) {
                 // Nothing is changed when it must be evaluated the usual way.
                 next = intSteps<true>(ut, code, code->inner[a.callee], pos, slot);
                 if (next) {
@@ -1764,12 +1780,22 @@ bool ZephelWalk::run(UCell* res)
 }
 
 
-// runAgain, inline in the loops of passes below.  InlineChain: with the
-// chain of call expressions inline too (callChainInline).
+inline ZephelCodeRef ZephelWalk::codeRef() const
+{
+    return ZephelCodeRef{code_, base_, code_->exprAt.data(),
+                         (uint32_t) code_->exprAt.size()};
+}
+
+// runAgain, inline in the loops of passes below, with the walk's CodeRef
+// *cr (codeRef()), which it renews when the walk begins anew; without one
+// (cr null) it makes one where it needs it.
+// InlineChain: with the chain of call expressions inline too
+// (callChainInline).
 template <bool InlineChain>
-ZEPHEL_INLINE bool ZephelWalk::again(const UCell* blkC, UCell* res)
+ZEPHEL_INLINE bool ZephelWalk::again(const UCell* blkC, UCell* res, ZephelCodeRef* cr)
 {
     // A form is only taken once the walk has begun (and pinned its cells).
+    ZephelCodeRef local;
     if (code_) {
         const UDataBuffer* blk = ur_bufferEnv(ut_, blkN_);
         if (blk->ptr.cell == base_ && blk->used == used_ && !code_->detached) {
@@ -1786,12 +1812,12 @@ ZEPHEL_INLINE bool ZephelWalk::again(const UCell* blkC, UCell* res)
                 if (!e->chainCalls) {
                     it_ = intChain(ut_, code_, e, it_, res);
                 } else {
-                    CodeRef cr{code_, base_, code_->exprAt.data(),
-                               (uint32_t) code_->exprAt.size()};
+                    if (!cr)
+                        cr = &(local = codeRef());
                     bool threw = false;
                     it_ = InlineChain
-                        ? callChainInline(ut_, &cr, e, it_, end_, res, &threw)
-                        : callChain(ut_, &cr, e, it_, end_, res, &threw);
+                        ? callChainInline(ut_, cr, e, it_, end_, res, &threw)
+                        : callChain(ut_, cr, e, it_, end_, res, &threw);
                     if (threw) {
                         last_ = it_;
                         return false;
@@ -1800,30 +1826,37 @@ ZEPHEL_INLINE bool ZephelWalk::again(const UCell* blkC, UCell* res)
                 if (it_ == end_)
                     return true;
             }
-            CodeRef cr{code_, base_, code_->exprAt.data(),
-                       (uint32_t) code_->exprAt.size()};
-            return walkAll<true>(ut_, &cr, &it_, end_, res, &last_);
+            if (!cr)
+                cr = &(local = codeRef());
+            return walkAll<true>(ut_, cr, &it_, end_, res, &last_);
         }
     }
     begin(blkC);
+    // Only a walk with a form takes the way above.
+    if (cr && code_)
+        *cr = codeRef();
     return run(res);
 }
 
 bool ZephelWalk::runAgain(const UCell* blkC, UCell* res)
 {
-    return again<false>(blkC, res);
+    return again<false>(blkC, res, nullptr);
 }
 
 template <bool InlineChain>
 __attribute__((noinline))
 bool ZephelWalk::passes(const UCell* blkC, UCell* res, int32_t* count)
 {
+    // Filled whenever the walk has a form, the only case that reads it.
+    ZephelCodeRef cr;
+    if (code_)
+        cr = codeRef();
     for (int32_t n = *count; n > 0; --n) {
         if (!InlineChain && chain_ && chain_->chainCalls) {
             *count = n;
             return passes<true>(blkC, res, count);
         }
-        if (!again<InlineChain>(blkC, res)) {
+        if (!again<InlineChain>(blkC, res, &cr)) {
             *count = n;
             return false;
         }
@@ -1850,7 +1883,7 @@ ZEPHEL_INLINE ZephelWalk::WhileEnd ZephelWalk::whileOf(ZephelWalk& cond, ZephelW
     WhileEnd end = WHILE_COUNTED;
     int32_t n = Counted ? *count : 1;
     for (; n > 0; n -= Counted) {
-        if (!cond.again<false>(condC, res)) {
+        if (!cond.again<false>(condC, res, nullptr)) {
             end = WHILE_COND_THREW;
             break;
         }
@@ -1858,7 +1891,7 @@ ZEPHEL_INLINE ZephelWalk::WhileEnd ZephelWalk::whileOf(ZephelWalk& cond, ZephelW
             end = WHILE_DONE;
             break;
         }
-        if (!body.again<false>(bodyC, res)) {
+        if (!body.again<false>(bodyC, res, nullptr)) {
             end = WHILE_BODY_THREW;
             break;
         }
