@@ -737,7 +737,7 @@ void ur_appendTrace(UThread*, UIndex blkN, UIndex it);
 extern const char* const errorTypeNames[5];
 
 // Buffer records by id.
-inline UDataBuffer* ur_bufferEnv(UThread* ut, UIndex n)
+UR_HOT_INLINE UDataBuffer* ur_bufferEnv(UThread* ut, UIndex n)
 {
     return (n < 0) ? ut->sharedStoreBuf - n : ut->store.ptr.buf + n;
 }

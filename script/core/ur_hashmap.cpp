@@ -607,7 +607,7 @@ int ur_keysMatch(UThread* ut, const UCell* a, const UCell* b)
 
 static inline bool pairInBlock(const UDataBuffer* pairs, int64_t k)
 {
-    return k >= 0 && 2 * k + 1 < pairs->used;
+    return ur_mapPairIn(pairs, k);
 }
 
 // The slot of the key's entry (and the slot before it), or -1; on a miss,
@@ -638,7 +638,7 @@ static inline int32_t findKey(UThread* ut, const UDataBuffer* map,
 //----------------------------------------------------------------------------
 // Dense int! keys
 
-static const int32_t maxDense = 1 << 28;
+static const int32_t maxDense = UR_MAP_DENSE_MAX;
 
 // The dense entry of an int! key from 1 to the dense length, else null.
 // The table must have buckets.
@@ -962,23 +962,14 @@ pickHashed(UThread* ut, const UDataBuffer* map, const UDataBuffer* pairs,
 
 int hashmap_pick(UThread* ut, const UCell* cell, const UCell* sel, UCell* res)
 {
+    if (hashmap_pickInPlace(ut, cell, sel, res))
+        return 1;
     const UDataBuffer* map = ur_bufferEnv(ut, cell->hashmap.mapBuf);
     if (!map->used) {
         ur_setId(res, UT_NONE);
         return 1;
     }
-    const UDataBuffer* pairs = ur_bufferEnv(ut, cell->hashmap.pairBuf);
-    // A key of the dense array, the common case, as selectDense finds it.
-    const UMapHeader* h = ur_mapHeader(map);
-    uint64_t i = (uint64_t) ur_int(sel) - 1;
-    if (!ur_is(sel, UT_INT) || i >= (uint64_t) h->denseLen)
-        return pickHashed(ut, map, pairs, sel, res);
-    int64_t k = h->dense[i];
-    if (pairInBlock(pairs, k))
-        *res = pairs->ptr.cell[2 * k + 1];
-    else
-        ur_setId(res, UT_NONE);
-    return 1;
+    return pickHashed(ut, map, ur_bufferEnv(ut, cell->hashmap.pairBuf), sel, res);
 }
 
 //----------------------------------------------------------------------------
@@ -1134,49 +1125,7 @@ insertFirst(UThread* ut, const UCell* mapCell, const UCell* key, const UCell* va
     return hashmap_insert(ut, mapCell, key, val);
 }
 
-// A new value for an int! key of the dense array, and a new int! key that
-// extends the array when there is room for it and no hole to fill, set in
-// place: false, having changed nothing, for every other case.  Calls
-// nothing, so that its callers need no frame for it.
-static UR_HOT_INLINE bool insertInPlace(UThread* ut, const UCell* mapCell,
-                                        const UCell* key, const UCell* val)
-{
-    UIndex mapId = mapCell->hashmap.mapBuf;
-    UIndex pairId = mapCell->hashmap.pairBuf;
-    if (!ur_is(key, UT_INT) || ur_isShared(mapId) || ur_isShared(pairId))
-        return false;
-    UDataBuffer* map = ur_buffer(mapId);
-    if (!map->used)
-        return false;
-    UDataBuffer* pairs = ur_buffer(pairId);
-    UMapHeader* h = ur_mapHeader(map);
-    uint64_t i = (uint64_t) ur_int(key) - 1;
-    int32_t n = h->denseLen;
-    if (i < (uint64_t) n) {
-        int64_t k = h->dense[i];
-        if (!pairInBlock(pairs, k))
-            return false;
-        const UCell pair[2] = { *key, *val };
-        pairs->ptr.cell[2 * k] = pair[0];
-        pairs->ptr.cell[2 * k + 1] = pair[1];
-        return true;
-    }
-    if (i != (uint64_t) n || n >= maxDense)
-        return false;
-    const int32_t used = pairs->used;
-    if (!n || (n >= 8 && !(n & (n - 1))) || h->looseInts || h->freeHead >= 0 ||
-        (used & 1) || (int64_t) used + 2 > ur_testAvail(pairs))
-        return false;
-    UCell* cell = pairs->ptr.cell + used;
-    cell[0] = *key;
-    cell[1] = *val;
-    h->dense[n] = used >> 1;
-    h->denseLen = n + 1;
-    pairs->used = used + 2;
-    return true;
-}
-
-// Every case of insert that insertInPlace turns down: a shared map, a
+// Every case of insert that hashmap_insertInPlace turns down: a shared map, a
 // table still to be made, the dense array's keys that fill a hole or grow
 // it (insertDense), the other keys (insertHashed).
 static __attribute__((noinline)) int
@@ -1205,7 +1154,7 @@ insertOther(UThread* ut, const UCell* mapCell, const UCell* key, const UCell* va
 int hashmap_insert(UThread* ut, const UCell* mapCell, const UCell* key,
                    const UCell* val)
 {
-    if (insertInPlace(ut, mapCell, key, val))
+    if (hashmap_insertInPlace(ut, mapCell, key, val))
         return 1;
     return insertOther(ut, mapCell, key, val);
 }
@@ -1221,7 +1170,7 @@ static __attribute__((noinline)) int pokeOther(UThread* ut, const UCell* args, U
 int hashmap_poke(UThread* ut, const UCell* args, UCell* res)
 {
     // The arguments are read before res is written.
-    if (!insertInPlace(ut, args, args + 1, args + 2))
+    if (!hashmap_insertInPlace(ut, args, args + 1, args + 2))
         return pokeOther(ut, args, res);
     *res = args[0];
     return 1;

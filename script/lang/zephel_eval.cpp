@@ -26,6 +26,7 @@
 
 #include "script/lang/zephel.h"
 #include "script/core/ur_datatypes.h"
+#include "script/core/ur_hashmap.h"
 #include "script/lang/zephel_argprog.h"
 #include "script/lang/zephel_code.h"
 #include "script/lang/zephel_depth.h"
@@ -1157,6 +1158,61 @@ static int branchCall(UThread* ut, int op, const UCell* a1, UCell* res)
     return branchSteps(ut, op, a1, res);
 }
 
+// The call of pick or poke at step s (op ZINT_PICK or ZINT_POKE) of a
+// trusted form, its arguments from pos on, into res, when its arguments
+// are values and integer expressions that make a hash-map! and an int!
+// key of its dense array: read or set in place (hashmap_pickInPlace,
+// hashmap_insertInPlace) as the native makes it.  The position after the
+// call, *after past its steps; null, having changed nothing, otherwise.
+// Nothing runs meanwhile, so the arguments are not pushed: they are worked
+// out in the stack's cells where the usual way pushes them (an integer
+// expression's result keeps bytes of its cell), which its limit allows.
+static ZEPHEL_INLINE bool mapArgument(UThread* ut, const ZephelCode* code,
+                                      const ZephelIntStep& a, const UCell** pos,
+                                      UCell* arg)
+{
+    if (a.kind == ZINT_INT) {
+        ur_setId(arg, UT_NONE);
+        const UCell* next = intSteps<true>(ut, code, code->inner[a.callee], *pos, arg);
+        if (!next)
+            return false;
+        *pos = next;
+        return true;
+    }
+    if (a.kind == ZINT_CALL || a.kind == ZINT_FUNC)
+        return false;
+    const UCell* v = keptCell(ut, a, *pos);
+    if (!v)
+        return false;
+    *arg = *v;
+    ++*pos;
+    return true;
+}
+
+static ZEPHEL_INLINE const UCell* mapCall(UThread* ut, const ZephelCode* code,
+                                          const ZephelIntStep& s, const UCell* pos,
+                                          UCell* res, const ZephelIntStep** after)
+{
+    UCell* args = ut->stack.ptr.cell + ut->stack.used;
+    const ZephelIntStep* p = &s + 1;
+    // Any other series is the usual case of either native.
+    if (!mapArgument(ut, code, p[0], &pos, args) || !ur_is(args, UT_HASHMAP) ||
+        !mapArgument(ut, code, p[1], &pos, args + 1))
+        return nullptr;
+    if (s.op == ZINT_PICK) {
+        if (!hashmap_pickInPlace(ut, args, args + 1, res))
+            return nullptr;
+        *after = p + 2;
+    } else {
+        if (!mapArgument(ut, code, p[2], &pos, args + 2) ||
+            !hashmap_insertInPlace(ut, args, args + 1, args + 2))
+            return nullptr;
+        *res = args[0];
+        *after = p + 3;
+    }
+    return pos;
+}
+
 // The ZINT_CALL or ZINT_FUNC step *sp of a call expression, whose word at
 // cell at holds its native or func!, into res, as callNative and
 // runPlainNative, or callFunc and runFunc, make it: its arguments pushed
@@ -1178,8 +1234,10 @@ static const UCell* callSteps(UThread* ut, const CodeRef* cr,
 // callSteps inline, for the call at the top of an expression (Top: whose
 // *track nothing reads after it).  Values: of an expression of values
 // (ZephelIntExpr::values), whose argument that must be evaluated the usual
-// way gives back at, nothing run and the stack as it was.
-template <bool Top, bool Funcs, bool Values = false>
+// way gives back at, nothing run and the stack as it was.  Maps: with
+// pick and poke of a hash-map! in place (mapCall), in this call and the
+// one inline within it.
+template <bool Top, bool Funcs, bool Values = false, bool Maps = false>
 static ZEPHEL_INLINE const UCell* callStepsInline(UThread* ut, const CodeRef* cr,
                                                   const ZephelIntStep*& sp,
                                                   const UCell* at, const UCell* end,
@@ -1190,6 +1248,15 @@ static ZEPHEL_INLINE const UCell* callStepsInline(UThread* ut, const CodeRef* cr
     const ZephelIntStep* p = sp;
     bool on = true;
     const ZephelIntStep& s = *p++;
+    if (Maps && !Funcs && s.op >= ZINT_PICK) {
+        if (const UCell* next = mapCall(ut, code, s, at + 1, res, &p)) {
+            if (!Top) {
+                sp = p;
+                *track = true;
+            }
+            return next;
+        }
+    }
     const UCell* callee = &code->callees[s.callee];
     // Entered on track: the nesting limit was checked.  The level is
     // counted by hand: a guard object would live in the frame's memory.
@@ -1227,7 +1294,7 @@ static ZEPHEL_INLINE const UCell* callStepsInline(UThread* ut, const CodeRef* cr
             } else if (!Values && (a.kind == ZINT_CALL || (Funcs && a.kind == ZINT_FUNC))) {
                 if (keptNative(ut, code, a)) {
                     // One level more inline, the common depth.
-                    next = Top ? callStepsInline<false, Funcs>(ut, cr, p, pos, end, slot, &on)
+                    next = Top ? callStepsInline<false, Funcs, false, Maps>(ut, cr, p, pos, end, slot, &on)
                                : callSteps<Funcs>(ut, cr, p, pos, end, slot, &on);
                     if (!next) {
                         ok = 0;
@@ -1294,7 +1361,8 @@ static ZEPHEL_INLINE const UCell* callStepsInline(UThread* ut, const CodeRef* cr
             UCell* args = ut->stack.ptr.cell + used;
             if (s.op >= ZINT_EITHER) {
                 // either, if and ifn: a compiled branch without the native.
-                if ((ok = Funcs ? branchCall(ut, s.op, args, res)
+                if (s.op >= ZINT_PICK ||
+                    (ok = Funcs ? branchCall(ut, s.op, args, res)
                                 : branchSteps(ut, s.op, args, res)) < 0)
                     ok = fn->func(ut, ut->stack.ptr.cell + used, res);
             } else if (!(s.op && ur_is(args, UT_INT) && ur_is(args + 1, UT_INT) &&
@@ -1338,7 +1406,7 @@ static const UCell* callSteps(UThread* ut, const CodeRef* cr,
 // within the limits, into res (and the word of its set-word); null after
 // a throw, it untouched when its native's or function's word holds
 // another value.  Funcs: e.funcs.
-template <bool Funcs, bool Values = false>
+template <bool Funcs, bool Values = false, bool Maps = false>
 ZEPHEL_STEPS_INLINE
 static const UCell* callTop(UThread* ut, const CodeRef* cr, const ZephelIntExpr& e,
                             const UCell* it, const UCell* end, UCell* res)
@@ -1352,7 +1420,8 @@ static const UCell* callTop(UThread* ut, const CodeRef* cr, const ZephelIntExpr&
 #endif
     bool track = true;
     const UCell* at = it + sp->at;
-    const UCell* next = callStepsInline<true, Funcs, Values>(ut, cr, sp, at, end, res, &track);
+    const UCell* next = callStepsInline<true, Funcs, Values, Maps>(ut, cr, sp, at, end, res,
+                                                                   &track);
     if (Values && next == at)
         return it;
     // As assignChain stores it: through the set-word's cell now.
@@ -1410,7 +1479,9 @@ static ZEPHEL_INLINE const UCell* intChain(UThread* ut, const ZephelCode* code,
 // expression that threw.  The chain stops after a call expression whose
 // natives changed the block or left the form detached.  Inline: in the
 // loop of passes of a walk (ZephelWalk::runPasses), where its entry and
-// exit would cost each pass as much as a short call expression.
+// exit would cost each pass as much as a short call expression; Maps
+// there only (callStepsInline), where it pays for its code.
+template <bool Maps>
 static ZEPHEL_INLINE const UCell* callChainInline(UThread* ut, const CodeRef* cr,
                                                   const ZephelIntExpr* e,
                                                   const UCell* it, const UCell* end,
@@ -1422,7 +1493,7 @@ static ZEPHEL_INLINE const UCell* callChainInline(UThread* ut, const CodeRef* cr
         const UCell* next;
         if (e->calls) {
             next = e->funcs ? funcTop(ut, cr, *e, it, end, res)
-                            : callTop<false>(ut, cr, *e, it, end, res);
+                            : callTop<false, false, Maps>(ut, cr, *e, it, end, res);
             if (next == it)
                 return it;
             if (!next) {
@@ -1452,7 +1523,7 @@ static const UCell* callChain(UThread* ut, const CodeRef* cr, const ZephelIntExp
                               const UCell* it, const UCell* end, UCell* res,
                               bool* threw)
 {
-    return callChainInline(ut, cr, e, it, end, res, threw);
+    return callChainInline<false>(ut, cr, e, it, end, res, threw);
 }
 
 // The body of a function as evalBody walks it, the chain of expressions
@@ -1816,7 +1887,7 @@ ZEPHEL_INLINE bool ZephelWalk::again(const UCell* blkC, UCell* res, ZephelCodeRe
                         cr = &(local = codeRef());
                     bool threw = false;
                     it_ = InlineChain
-                        ? callChainInline(ut_, cr, e, it_, end_, res, &threw)
+                        ? callChainInline<true>(ut_, cr, e, it_, end_, res, &threw)
                         : callChain(ut_, cr, e, it_, end_, res, &threw);
                     if (threw) {
                         last_ = it_;
