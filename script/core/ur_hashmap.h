@@ -158,12 +158,6 @@ void hashmap_print(UThread*, const UCell* map, UDataBuffer* str, int depth);
 // The int! keys of the dense array stop short of this.
 #define UR_MAP_DENSE_MAX (1 << 28)
 
-// ur_bufferEnv, inline in the in-place cases.
-UR_HOT_INLINE const UDataBuffer* ur_mapBufferEnv(UThread* ut, UIndex n)
-{
-    return (n < 0) ? ut->sharedStoreBuf - n : ut->store.ptr.buf + n;
-}
-
 // Whether pair position k is a pair of the pair block.
 UR_HOT_INLINE bool ur_mapPairIn(const UDataBuffer* pairs, int64_t k)
 {
@@ -173,14 +167,14 @@ UR_HOT_INLINE bool ur_mapPairIn(const UDataBuffer* pairs, int64_t k)
 UR_HOT_INLINE bool hashmap_pickInPlace(UThread* ut, const UCell* cell, const UCell* sel,
                                        UCell* res)
 {
-    const UDataBuffer* map = ur_mapBufferEnv(ut, cell->hashmap.mapBuf);
+    const UDataBuffer* map = ur_bufferEnvHot(ut, cell->hashmap.mapBuf);
     if (!map->used || !ur_is(sel, UT_INT))
         return false;
     const UMapHeader* h = ur_mapHeader(map);
     uint64_t i = (uint64_t) ur_int(sel) - 1;
     if (i >= (uint64_t) h->denseLen)
         return false;
-    const UDataBuffer* pairs = ur_mapBufferEnv(ut, cell->hashmap.pairBuf);
+    const UDataBuffer* pairs = ur_bufferEnvHot(ut, cell->hashmap.pairBuf);
     int64_t k = h->dense[i];
     if (ur_mapPairIn(pairs, k))
         *res = pairs->ptr.cell[2 * k + 1];
