@@ -80,7 +80,7 @@ static ZEPHEL_INLINE const UCell* wordValue(UThread* ut, const UCell* word)
     case UR_BIND_THREAD:
         return ur_buffer(word->word.ctx)->ptr.cell + word->word.index;
     case UR_BIND_ENV:
-        return ur_bufferEnvHot(ut, word->word.ctx)->ptr.cell + word->word.index;
+        return ur_bufferEnv(ut, word->word.ctx)->ptr.cell + word->word.index;
     case ZEPHEL_BIND_ARG: {
         if (const UCell* c = frameCell(ut, word->word.ctx, word->word.index))
             return c;
@@ -211,7 +211,7 @@ static ZEPHEL_INLINE int intValue(UThread* ut, const ZephelIntStep& s,
     } else if (!ur_is(cell, UT_WORD)) {
         return -1;
     } else if (cell->word.binding == UR_BIND_ENV) {
-        v = ur_bufferEnvHot(ut, cell->word.ctx)->ptr.cell + cell->word.index;
+        v = ur_bufferEnv(ut, cell->word.ctx)->ptr.cell + cell->word.index;
     } else {
         return 0;
     }
@@ -232,7 +232,7 @@ static ZEPHEL_INLINE int sameNative(UThread* ut, const ZephelCode* code,
     else if (!ur_is(cell, UT_WORD))
         return -1;
     else if (cell->word.binding == UR_BIND_ENV)
-        v = ur_bufferEnvHot(ut, cell->word.ctx)->ptr.cell + cell->word.index;
+        v = ur_bufferEnv(ut, cell->word.ctx)->ptr.cell + cell->word.index;
     else
         return 0;
     return sameCell(v, &code->callees[s.callee]) ? 1 : 0;
@@ -872,7 +872,7 @@ const UCell* runNative(UThread* ut, const CodeRef* cr, const UCellFunc& fn,
     int32_t used = ut->stack.used;
     CallState cs;
     int ok = readArguments<true, Code>(
-        cs, ut, cr, ur_bufferEnvHot(ut, fn.argProgBin)->ptr.b + fn.argProgOffset,
+        cs, ut, cr, ur_bufferEnv(ut, fn.argProgBin)->ptr.b + fn.argProgOffset,
         options, it, end);
     if (ok) {
         ok = fn.func(ut, ut->stack.ptr.cell + cs.argBase, res);
@@ -974,7 +974,7 @@ const UCell* runFuncProgram(UThread* ut, const CodeRef* cr, const UCell& fn,
 {
     int32_t used = ut->stack.used;
     // The program binary is cell 0 of the function block.
-    const UDataBuffer* blk = ur_bufferEnvHot(ut, fn.series.buf);
+    const UDataBuffer* blk = ur_bufferEnv(ut, fn.series.buf);
     CallState cs;
     int ok = readArguments<false, Code>(cs, ut, cr, ur_bufferSeries(ut, blk->ptr.cell)->ptr.b,
                                         options, it, end);
@@ -1679,7 +1679,7 @@ static const ZephelIntExpr* chainOf(const ZephelCode* code, const UCell* base,
 ZephelWalk::ZephelWalk(UThread* ut, const UCell* blkC) : ut_(ut)
 {
     blkN_ = blkC->series.buf;
-    const UDataBuffer* blk = ur_bufferEnvHot(ut, blkN_);
+    const UDataBuffer* blk = ur_bufferEnv(ut, blkN_);
     start(blk, blkC);
     pin_ = ur_pinCells(ut, it_, end_);
     code_ = zephel_codeBegin(ut, blkN_, base_, blk->used);
@@ -1692,11 +1692,11 @@ void ZephelWalk::begin(const UCell* blkC)
     const UDataBuffer* blk;
     if (pin_ < 0) {
         blkN_ = blkC->series.buf;
-        blk = ur_bufferEnvHot(ut_, blkN_);
+        blk = ur_bufferEnv(ut_, blkN_);
         start(blk, blkC);
         pin_ = ur_pinCells(ut_, it_, end_);
     } else {
-        blk = ur_bufferEnvHot(ut_, blkN_);
+        blk = ur_bufferEnv(ut_, blkN_);
         if (blk->ptr.cell == base_ && blk->used == used_ && code_ &&
             !code_->detached) {
             // Nothing a new walk would see differently.
@@ -1782,7 +1782,7 @@ static ZEPHEL_INLINE const UCell* plainValue(UThread* ut, const UCell* c)
         val = ur_buffer(c->word.ctx)->ptr.cell + c->word.index;
         break;
     case UR_BIND_ENV:
-        val = ur_bufferEnvHot(ut, c->word.ctx)->ptr.cell + c->word.index;
+        val = ur_bufferEnv(ut, c->word.ctx)->ptr.cell + c->word.index;
         break;
     case ZEPHEL_BIND_ARG:
         // Only an argument of the newest call; other cases may fail.
@@ -1803,7 +1803,7 @@ template <bool OneCell>
 static ZEPHEL_INLINE int walkSlice(UThread* ut, UIndex blkN, UIndex it,
                                    UIndex end, UCell* res, bool trace)
 {
-    const UDataBuffer* blk = ur_bufferEnvHot(ut, blkN);
+    const UDataBuffer* blk = ur_bufferEnv(ut, blkN);
     const int32_t used = blk->used;
     clampSlice(used, &it, &end);
     const UCell* base = blk->ptr.cell;
@@ -2016,7 +2016,7 @@ UCell* zephel_reduceBlock(UThread* ut, const UCell* blkC, UCell* res)
     // with room for all of them.
     UIndex first = blk.series.it;
     UIndex end = blk.series.end;
-    clampSlice(ur_bufferEnvHot(ut, blk.series.buf)->used, &first, &end);
+    clampSlice(ur_bufferEnv(ut, blk.series.buf)->used, &first, &end);
     int32_t cells = end - first;
     UIndex n = ur_makeBlock(ut, cells < reduceReserve ? cells : reduceReserve);
     if (n < 0)
@@ -2024,7 +2024,7 @@ UCell* zephel_reduceBlock(UThread* ut, const UCell* blkC, UCell* res)
     ur_initSeries(res, UT_BLOCK, n);
 
     // The slice again: making the new block may have moved the store.
-    const UDataBuffer* src = ur_bufferEnvHot(ut, blk.series.buf);
+    const UDataBuffer* src = ur_bufferEnv(ut, blk.series.buf);
     first = blk.series.it;
     end = blk.series.end;
     clampSlice(src->used, &first, &end);
