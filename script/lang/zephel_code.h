@@ -11,7 +11,10 @@
 // from its first cell, having changed nothing.  It also holds call
 // expressions: calls of natives and functions that only evaluate their
 // arguments, worked out without a walk while the form is trusted
-// (ZephelIntExpr::calls).
+// (ZephelIntExpr::calls).  The form of a function block whose body is one
+// integer expression tree also holds that tree (ZephelIntFunc), which a
+// call of the function works out with its whole recursion
+// (zephel_intfunc.cpp).
 //
 // Compiling a block of the thread's store sets its UR_BUF_CODE flag, which
 // everything that changes the block's cells clears (ur_blkTouch).  While
