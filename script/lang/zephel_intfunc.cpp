@@ -62,11 +62,6 @@ struct TreeParser {
     static const int32_t levelMax = 48;
     static const size_t nodesMax = 1024;
 
-    const UCell* wordHolds(const UCell* c)
-    {
-        return zephel_codeWordValue(ut, c);
-    }
-
     // The word at c, which holds val, kept for the entry's check.
     uint32_t keep(const UCell* c, const UCell* val)
     {
@@ -104,7 +99,7 @@ struct TreeParser {
         }
         if (kind != UR_BIND_THREAD && kind != UR_BIND_ENV)
             return -1;
-        const UCell* val = wordHolds(c);
+        const UCell* val = zephel_codeWordValue(ut, c);
         if (!val)
             return -1;
         if (!((callTypes >> ur_type(val)) & 1)) {
