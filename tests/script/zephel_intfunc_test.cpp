@@ -12,6 +12,9 @@
 namespace {
 
 class IntFunc : public Compiled {
+public:
+    std::string evalWithPlain(const std::string& script) { return evalWith(-1, script); }
+
 protected:
     // The tree of the body of the function a word holds, or null.
     const ZephelIntFunc* treeOf(const char* word)
@@ -124,6 +127,25 @@ TEST_F(IntFunc, ChangesBetweenAndDuringCallsAreSeen)
         expectSame(c);
 }
 
+// The deepest n for which the usual way finishes the script that script
+// makes of n (an error, or -1), by bisection; 0 when it fails at 1.
+template <typename Make>
+static int deepestFinished(IntFunc* t, Make script)
+{
+    auto fails = [&](int n) {
+        std::string r = t->evalWithPlain(script(n));
+        return r == "-1" || r.rfind("error", 0) == 0;
+    };
+    int lo = 1, hi = 4096;
+    if (fails(lo) || !fails(hi))
+        return 0;
+    while (hi - lo > 1) {
+        int mid = (lo + hi) / 2;
+        (fails(mid) ? hi : lo) = mid;
+    }
+    return lo;
+}
+
 // Recursion up to and past the data stack's and the nesting limits: the
 // same result or error at every depth around the limit, called from the
 // top and from within other calls.
@@ -138,24 +160,25 @@ TEST_F(IntFunc, RecursionMeetsTheLimitsAtTheUsualDepth)
     };
     for (const std::string& def : defs) {
         std::string args = def.find("a b c") != std::string::npos ? " 1 2 3" : "";
-        // The deepest call the usual way finishes, by bisection.
         auto call = [&](int n, const char* wrap) {
             return def + "g: func [x] [" + wrap + "d x" + args + "] g " + std::to_string(n);
         };
-        auto fails = [&](int n) {
-            return evalWith(-1, call(n, "")).rfind("error", 0) == 0;
-        };
-        int lo = 1, hi = 4096;
-        ASSERT_FALSE(fails(lo));
-        ASSERT_TRUE(fails(hi));
-        while (hi - lo > 1) {
-            int mid = (lo + hi) / 2;
-            (fails(mid) ? hi : lo) = mid;
-        }
+        int lo = deepestFinished(this, [&](int n) { return call(n, ""); });
+        ASSERT_GT(lo, 0);
         SCOPED_TRACE(def + std::to_string(lo));
         for (int n = lo - 2; n <= lo + 2; ++n) {
             expectSame(call(n, ""));
             expectSame(call(n, "add 1 add 1 "));
         }
     }
+    // The nesting limit reached by parens around a call that recurses (its
+    // error's trace molds every paren: only whether it failed is kept).
+    auto nested = [](int n) {
+        return std::string(fib) + "fib 5 fib 5 r: try [" + std::string((size_t) n, '(') +
+               "fib 12" + std::string((size_t) n, ')') + "] either error? r [-1] [r]";
+    };
+    int lo = deepestFinished(this, nested);
+    ASSERT_GT(lo, 0);
+    for (int n = lo - 2; n <= lo + 2; ++n)
+        expectSame(nested(n));
 }
