@@ -11,7 +11,10 @@
 // from its first cell, having changed nothing.  It also holds call
 // expressions: calls of natives and functions that only evaluate their
 // arguments, worked out without a walk while the form is trusted
-// (ZephelIntExpr::calls).
+// (ZephelIntExpr::calls).  The form of a function block whose body is one
+// integer expression tree also holds that tree (ZephelIntFunc), which a
+// call of the function works out with its whole recursion
+// (zephel_intfunc.cpp).
 //
 // Compiling a block of the thread's store sets its UR_BUF_CODE flag, which
 // everything that changes the block's cells clears (ur_blkTouch).  While
@@ -34,6 +37,7 @@
 
 #include "script/lang/zephel.h"
 
+#include <memory>
 #include <vector>
 
 // The steps that work out an integer expression, one a cell, taken in
@@ -136,6 +140,54 @@ struct ZephelIntExpr {
     bool values;
 };
 
+// A function body that is one integer expression tree (zephel_intfunc.cpp):
+// int! values, the function's arguments, words, calls of the integer
+// natives, either of two such trees, calls of functions whose bodies are
+// such trees.  Nothing in it runs other code, allocates or changes a block
+// or a word, so what the usual calls check at each step is checked once,
+// when a call from outside enters it, for the whole recursion.
+struct ZephelIntNode {
+    uint8_t kind;       // ZephelIntNodeKind (zephel_intfunc.cpp)
+    uint8_t op;         // of a call of an integer native: its ZephelIntOp
+    uint16_t ref;       // an argument's index; a call's entry in calls
+    uint32_t size;      // the nodes of its tree, itself included
+    UCell cell;         // an int!'s cell, or a word's
+};
+
+struct ZephelIntFunc {
+    int32_t start;      // the body's first cell
+    int32_t argsUsed;   // 1 + the highest argument index read
+    // Upper bounds of what a call of the function adds to the data stack
+    // and the nesting level on the usual way, from its frame on.
+    int32_t stackPer;
+    int32_t depthPer;
+    std::vector<ZephelIntNode> nodes;   // the tree in prefix order
+    // The words of natives and functions it calls, with what they held.
+    struct Kept {
+        UCell word;
+        UCell value;
+    };
+    std::vector<Kept> kept;
+    // Its func! calls: the kept word, and the callee's tree once checked.
+    struct Call {
+        uint32_t kept;
+        const ZephelIntFunc* target;
+    };
+    std::vector<Call> calls;
+    // The branch blocks, the slices of their cells as compiled.
+    struct Branch {
+        UIndex blkN;
+        int32_t used;
+        int32_t at;         // first cell in cells
+        int32_t it;
+        int32_t end;
+    };
+    std::vector<Branch> branches;
+    std::vector<UCell> cells;
+    uint64_t epoch = 0;     // the entry that last checked it
+    int32_t misses = 0;     // entries given back to the usual way
+};
+
 struct ZephelCode {
     UIndex blkN;
     // Per cell of the block when compiled: the expression there, or -1 (all
@@ -146,6 +198,8 @@ struct ZephelCode {
     std::vector<UCell> callees;     // the native cells they call
     // The integer expressions that are arguments of call expressions.
     std::vector<ZephelIntExpr> inner;
+    // Of a function block: its body as an integer tree, or null.
+    std::unique_ptr<ZephelIntFunc> intFunc;
     int32_t users = 0;              // walks using it now
     int32_t misses = 0;             // checks failed since compiled
     // Out of the cache and no longer used: freed by its last user.  A form
@@ -164,6 +218,7 @@ struct ZephelCodeCache {
     };
     std::vector<Entry> own;     // by id in the thread's store
     std::vector<Entry> shared;  // by -id in the shared store
+    uint64_t epoch = 0;         // entries into integer trees made
 };
 
 ZephelCode* zephel_codeBeginSlow(UThread*, UIndex blkN, const UCell* cells,
@@ -191,6 +246,22 @@ inline ZephelCode* zephel_codeBegin(UThread* ut, UIndex blkN,
     }
     return zephel_codeBeginSlow(ut, blkN, cells, used);
 }
+
+// The integer tree of a function body of block code->blkN (zephel_code.h),
+// made when the block is compiled: null when its body from cell start is
+// none.
+std::unique_ptr<ZephelIntFunc> zephel_intFuncCompile(UThread*, ZephelCode* code,
+                                                     const UCell* cells, int32_t used,
+                                                     int32_t start);
+// A call of the function whose body from cell start is code's tree (code
+// the trusted form of the body's block), from outside it: its frame the
+// newest, its arguments on the stack.  1 with the body's value in res; 0,
+// having changed nothing, when the usual way must run it.
+int zephel_intFuncRun(UThread*, ZephelCode* code, int32_t start, UCell* res);
+// The ZephelIntOp of a native cell, or 0 (zephel_compile.cpp).
+int zephel_codeIntOp(UThread*, const UCell* cell);
+// The value a word of kind 1 or 2 holds now, or null.
+const UCell* zephel_codeWordValue(UThread*, const UCell* word);
 
 // Ends a walk's use of a form.
 UR_HOT_INLINE void zephel_codeEnd(UThread*, ZephelCode* code)

@@ -114,6 +114,18 @@ static const UCell* readWord(UThread* ut, const UCell* c, ZephelIntStep& step,
     return valueNow(ut, c);
 }
 
+int zephel_codeIntOp(UThread* ut, const UCell* cell)
+{
+    return intOpOf(ut, cell);
+}
+
+const UCell* zephel_codeWordValue(UThread* ut, const UCell* word)
+{
+    if (word->word.binding != UR_BIND_THREAD && word->word.binding != UR_BIND_ENV)
+        return nullptr;
+    return valueNow(ut, word);
+}
+
 namespace {
 
 struct IntParser {
@@ -371,6 +383,9 @@ static ZephelCode* compile(UThread* ut, UIndex blkN, const UCell* cells,
         e.chainNest = std::max(e.nest, n.chainNest);
         e.chainCalls = e.calls || n.chainCalls;
     }
+    // A function block: its program, its spec, then its body.
+    if (blkN >= 0 && used > 2 && ur_is(cells, UT_BINARY) && ur_is(cells + 1, UT_BLOCK))
+        code->intFunc = zephel_intFuncCompile(ut, code, cells, used, 2);
     // Trusted from now until the block's cells change.
     if (blkN >= 0)
         ur_buffer(blkN)->flags |= UR_BUF_CODE;

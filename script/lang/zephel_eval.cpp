@@ -1608,6 +1608,9 @@ static ZEPHEL_INLINE int runBody(UThread* ut, UIndex blkN, UIndex start,
         const UDataBuffer* blk = ur_buffer(blkN);
         ZephelCode* code;
         if (const ZephelIntExpr* e = chainForm(ut, blkN, blk, start, blk->used, &code)) {
+            // A body that is an integer tree, with every call it makes.
+            if (code->intFunc && zephel_intFuncRun(ut, code, start, res))
+                return 1;
             // One call expression of natives alone, the common body of a
             // branch, inline.
             const UCell* base = blk->ptr.cell;
