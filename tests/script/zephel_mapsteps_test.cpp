@@ -12,19 +12,7 @@
 
 namespace {
 
-class MapSteps : public Compiled {
-protected:
-    // Each case never compiled, compiled at once and at the second walk.
-    template <size_t N>
-    void expectEverywhere(const EvalCase (&cases)[N])
-    {
-        for (const EvalCase& c : cases) {
-            SCOPED_TRACE(c.text);
-            for (int after : {-1, 0, 1})
-                EXPECT_EQ(evalWith(after, c.text), c.result) << "compiled after " << after;
-        }
-    }
-};
+class MapSteps : public Compiled {};
 
 } // namespace
 
