@@ -605,11 +605,6 @@ int ur_keysMatch(UThread* ut, const UCell* a, const UCell* b)
 //----------------------------------------------------------------------------
 // Keyed lookup
 
-static inline bool pairInBlock(const UDataBuffer* pairs, int64_t k)
-{
-    return ur_mapPairIn(pairs, k);
-}
-
 // The slot of the key's entry (and the slot before it), or -1; on a miss,
 // *tail is the last slot of the key's chain (-1: its home is empty).  An
 // int! or char! key is compared in place, the others by ur_keysMatch.
@@ -620,7 +615,7 @@ static inline int32_t findKey(UThread* ut, const UDataBuffer* map,
 {
     if (isNumberKey(key)) {
         auto match = [&](int32_t k) {
-            if (!pairInBlock(pairs, k))
+            if (!ur_mapPairIn(pairs, k))
                 return false;
             const UCell* c = pairs->ptr.cell + 2 * (int64_t) k;
             return ur_type(c) == ur_type(key) &&
@@ -629,7 +624,7 @@ static inline int32_t findKey(UThread* ut, const UDataBuffer* map,
         return findSlot(map, hash, match, prev, tail);
     }
     auto match = [&](int32_t k) {
-        return pairInBlock(pairs, k) &&
+        return ur_mapPairIn(pairs, k) &&
                ur_keysMatch(ut, pairs->ptr.cell + 2 * (int64_t) k, key);
     };
     return findSlot(map, hash, match, prev, tail);
@@ -909,7 +904,7 @@ static inline const UCell* selectDense(const UDataBuffer* map,
     const int32_t* d = denseEntry(map, sel);
     if (!d)
         return nullptr;
-    *none = !pairInBlock(pairs, *d);
+    *none = !ur_mapPairIn(pairs, *d);
     return pairs->ptr.cell + 2 * (int64_t) *d + 1;
 }
 
@@ -1004,7 +999,7 @@ static int32_t takeFreePair(UDataBuffer* map, const UDataBuffer* pairs,
     int32_t k = *head;
     if (k < 0)
         return -1;
-    if (!pairInBlock(pairs, k) || !ur_is(pairs->ptr.cell + 2 * (int64_t) k, UT_UNSET)) {
+    if (!ur_mapPairIn(pairs, k) || !ur_is(pairs->ptr.cell + 2 * (int64_t) k, UT_UNSET)) {
         *head = -1;
         return -1;
     }
@@ -1048,7 +1043,7 @@ insertDense(UThread* ut, UDataBuffer* map, UDataBuffer* pairs, int32_t* entry,
         if (h->looseInts)
             k = takeLoose(ut, map, pairs, (int64_t) h->denseLen + 1);
     }
-    if (k < 0 || !pairInBlock(pairs, k)) {
+    if (k < 0 || !ur_mapPairIn(pairs, k)) {
         int32_t next;
         k = takeFreePair(map, pairs, &next);
         if (k >= 0) {
@@ -1186,7 +1181,7 @@ int hashmap_remove(UThread* ut, const UCell* mapCell, const UCell* key)
     int32_t* entry = map->used ? denseEntry(map, key) : nullptr;
     if (entry) {
         k = *entry;
-        if (!pairInBlock(pairs, k))
+        if (!ur_mapPairIn(pairs, k))
             return 1;
         *entry = -1;
     } else {

@@ -1158,15 +1158,8 @@ static int branchCall(UThread* ut, int op, const UCell* a1, UCell* res)
     return branchSteps(ut, op, a1, res);
 }
 
-// The call of pick or poke at step s (op ZINT_PICK or ZINT_POKE) of a
-// trusted form, its arguments from pos on, into res, when its arguments
-// are values and integer expressions that make a hash-map! and an int!
-// key of its dense array: read or set in place (hashmap_pickInPlace,
-// hashmap_insertInPlace) as the native makes it.  The position after the
-// call, *after past its steps; null, having changed nothing, otherwise.
-// Nothing runs meanwhile, so the arguments are not pushed: they are worked
-// out in the stack's cells where the usual way pushes them (an integer
-// expression's result keeps bytes of its cell), which its limit allows.
+// An argument step a of mapCall at *pos into arg, moving *pos on: false,
+// having run nothing, when it must be evaluated the usual way.
 static ZEPHEL_INLINE bool mapArgument(UThread* ut, const ZephelCode* code,
                                       const ZephelIntStep& a, const UCell** pos,
                                       UCell* arg)
@@ -1189,13 +1182,22 @@ static ZEPHEL_INLINE bool mapArgument(UThread* ut, const ZephelCode* code,
     return true;
 }
 
+// The call of pick or poke at step s (op ZINT_PICK or ZINT_POKE) of a
+// trusted form, its arguments from pos on, into res, when its arguments
+// are values and integer expressions that make a hash-map! and an int!
+// key of its dense array: read or set in place (hashmap_pickInPlace,
+// hashmap_insertInPlace) as the native makes it.  The position after the
+// call, *after past its steps; null, having changed nothing, otherwise.
+// Nothing runs meanwhile, so the arguments are not pushed: they are worked
+// out in the stack's cells where the usual way pushes them (an integer
+// expression's result keeps bytes of its cell), which its limit allows.
 static ZEPHEL_INLINE const UCell* mapCall(UThread* ut, const ZephelCode* code,
                                           const ZephelIntStep& s, const UCell* pos,
                                           UCell* res, const ZephelIntStep** after)
 {
     UCell* args = ut->stack.ptr.cell + ut->stack.used;
     const ZephelIntStep* p = &s + 1;
-    // Any other series is the usual case of either native.
+    // A first argument of another datatype is left to the native.
     if (!mapArgument(ut, code, p[0], &pos, args) || !ur_is(args, UT_HASHMAP) ||
         !mapArgument(ut, code, p[1], &pos, args + 1))
         return nullptr;
