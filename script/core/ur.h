@@ -736,10 +736,15 @@ void ur_traceError(UThread*, UCell* errC, UIndex blkN, const UCell* pos);
 void ur_appendTrace(UThread*, UIndex blkN, UIndex it);
 extern const char* const errorTypeNames[5];
 
-// Buffer records by id.
-inline UDataBuffer* ur_bufferEnv(UThread* ut, UIndex n)
+// Buffer records by id.  ur_bufferEnvHot is always inline, for the hot
+// paths of functions too large for the compiler to inline it by itself.
+UR_HOT_INLINE UDataBuffer* ur_bufferEnvHot(UThread* ut, UIndex n)
 {
     return (n < 0) ? ut->sharedStoreBuf - n : ut->store.ptr.buf + n;
+}
+inline UDataBuffer* ur_bufferEnv(UThread* ut, UIndex n)
+{
+    return ur_bufferEnvHot(ut, n);
 }
 inline const UDataBuffer* ur_bufferEnvC(const UThread* ut, UIndex n)
 {

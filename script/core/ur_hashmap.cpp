@@ -605,11 +605,6 @@ int ur_keysMatch(UThread* ut, const UCell* a, const UCell* b)
 //----------------------------------------------------------------------------
 // Keyed lookup
 
-static inline bool pairInBlock(const UDataBuffer* pairs, int64_t k)
-{
-    return k >= 0 && 2 * k + 1 < pairs->used;
-}
-
 // The slot of the key's entry (and the slot before it), or -1; on a miss,
 // *tail is the last slot of the key's chain (-1: its home is empty).  An
 // int! or char! key is compared in place, the others by ur_keysMatch.
@@ -620,7 +615,7 @@ static inline int32_t findKey(UThread* ut, const UDataBuffer* map,
 {
     if (isNumberKey(key)) {
         auto match = [&](int32_t k) {
-            if (!pairInBlock(pairs, k))
+            if (!ur_mapPairIn(pairs, k))
                 return false;
             const UCell* c = pairs->ptr.cell + 2 * (int64_t) k;
             return ur_type(c) == ur_type(key) &&
@@ -629,7 +624,7 @@ static inline int32_t findKey(UThread* ut, const UDataBuffer* map,
         return findSlot(map, hash, match, prev, tail);
     }
     auto match = [&](int32_t k) {
-        return pairInBlock(pairs, k) &&
+        return ur_mapPairIn(pairs, k) &&
                ur_keysMatch(ut, pairs->ptr.cell + 2 * (int64_t) k, key);
     };
     return findSlot(map, hash, match, prev, tail);
@@ -638,7 +633,7 @@ static inline int32_t findKey(UThread* ut, const UDataBuffer* map,
 //----------------------------------------------------------------------------
 // Dense int! keys
 
-static const int32_t maxDense = 1 << 28;
+static const int32_t maxDense = UR_MAP_DENSE_MAX;
 
 // The dense entry of an int! key from 1 to the dense length, else null.
 // The table must have buckets.
@@ -909,7 +904,7 @@ static inline const UCell* selectDense(const UDataBuffer* map,
     const int32_t* d = denseEntry(map, sel);
     if (!d)
         return nullptr;
-    *none = !pairInBlock(pairs, *d);
+    *none = !ur_mapPairIn(pairs, *d);
     return pairs->ptr.cell + 2 * (int64_t) *d + 1;
 }
 
@@ -962,21 +957,14 @@ pickHashed(UThread* ut, const UDataBuffer* map, const UDataBuffer* pairs,
 
 int hashmap_pick(UThread* ut, const UCell* cell, const UCell* sel, UCell* res)
 {
+    if (hashmap_pickInPlace(ut, cell, sel, res))
+        return 1;
     const UDataBuffer* map = ur_bufferEnv(ut, cell->hashmap.mapBuf);
-    const UDataBuffer* pairs = ur_bufferEnv(ut, cell->hashmap.pairBuf);
     if (!map->used) {
         ur_setId(res, UT_NONE);
         return 1;
     }
-    bool none;
-    const UCell* val = selectDense(map, pairs, sel, &none);
-    if (!val)
-        return pickHashed(ut, map, pairs, sel, res);
-    if (none)
-        ur_setId(res, UT_NONE);
-    else
-        *res = *val;
-    return 1;
+    return pickHashed(ut, map, ur_bufferEnv(ut, cell->hashmap.pairBuf), sel, res);
 }
 
 //----------------------------------------------------------------------------
@@ -1011,7 +999,7 @@ static int32_t takeFreePair(UDataBuffer* map, const UDataBuffer* pairs,
     int32_t k = *head;
     if (k < 0)
         return -1;
-    if (!pairInBlock(pairs, k) || !ur_is(pairs->ptr.cell + 2 * (int64_t) k, UT_UNSET)) {
+    if (!ur_mapPairIn(pairs, k) || !ur_is(pairs->ptr.cell + 2 * (int64_t) k, UT_UNSET)) {
         *head = -1;
         return -1;
     }
@@ -1055,7 +1043,7 @@ insertDense(UThread* ut, UDataBuffer* map, UDataBuffer* pairs, int32_t* entry,
         if (h->looseInts)
             k = takeLoose(ut, map, pairs, (int64_t) h->denseLen + 1);
     }
-    if (k < 0 || !pairInBlock(pairs, k)) {
+    if (k < 0 || !ur_mapPairIn(pairs, k)) {
         int32_t next;
         k = takeFreePair(map, pairs, &next);
         if (k >= 0) {
@@ -1132,12 +1120,11 @@ insertFirst(UThread* ut, const UCell* mapCell, const UCell* key, const UCell* va
     return hashmap_insert(ut, mapCell, key, val);
 }
 
-// A new value for an int! key of the dense array, and a new int! key that
-// extends the array when there is room for it and no hole to fill, are
-// set here; the other cases of the dense array go to insertDense, and the
-// other keys to insertHashed.
-int hashmap_insert(UThread* ut, const UCell* mapCell, const UCell* key,
-                   const UCell* val)
+// Every case of insert that hashmap_insertInPlace turns down: a shared map, a
+// table still to be made, the dense array's keys that fill a hole or grow
+// it (insertDense), the other keys (insertHashed).
+static __attribute__((noinline)) int
+insertOther(UThread* ut, const UCell* mapCell, const UCell* key, const UCell* val)
 {
     UIndex mapId = mapCell->hashmap.mapBuf;
     UIndex pairId = mapCell->hashmap.pairBuf;
@@ -1151,30 +1138,37 @@ int hashmap_insert(UThread* ut, const UCell* mapCell, const UCell* key,
         UMapHeader* h = ur_mapHeader(map);
         uint64_t i = (uint64_t) ur_int(key) - 1;
         int32_t n = h->denseLen;
-        if (i < (uint64_t) n) {
-            int64_t k = h->dense[i];
-            if (!pairInBlock(pairs, k))
-                return insertDense(ut, map, pairs, h->dense + i, key, val);
-            const UCell pair[2] = { *key, *val };
-            pairs->ptr.cell[2 * k] = pair[0];
-            pairs->ptr.cell[2 * k + 1] = pair[1];
-            return 1;
-        }
-        if (i == (uint64_t) n && n < maxDense) {
-            if (!n || (n >= 8 && !(n & (n - 1))) || h->looseInts ||
-                h->freeHead >= 0 || (pairs->used & 1) ||
-                (int64_t) pairs->used + 2 > ur_testAvail(pairs))
-                return insertDense(ut, map, pairs, nullptr, key, val);
-            UCell* cell = pairs->ptr.cell + pairs->used;
-            cell[0] = *key;
-            cell[1] = *val;
-            h->dense[n] = pairs->used / 2;
-            h->denseLen = n + 1;
-            pairs->used += 2;
-            return 1;
-        }
+        if (i < (uint64_t) n)
+            return insertDense(ut, map, pairs, h->dense + i, key, val);
+        if (i == (uint64_t) n && n < maxDense)
+            return insertDense(ut, map, pairs, nullptr, key, val);
     }
     return insertHashed(ut, map, pairs, key, val);
+}
+
+int hashmap_insert(UThread* ut, const UCell* mapCell, const UCell* key,
+                   const UCell* val)
+{
+    if (hashmap_insertInPlace(ut, mapCell, key, val))
+        return 1;
+    return insertOther(ut, mapCell, key, val);
+}
+
+static __attribute__((noinline)) int pokeOther(UThread* ut, const UCell* args, UCell* res)
+{
+    if (!insertOther(ut, args, args + 1, args + 2))
+        return 0;
+    *res = args[0];
+    return 1;
+}
+
+int hashmap_poke(UThread* ut, const UCell* args, UCell* res)
+{
+    // The arguments are read before res is written.
+    if (!hashmap_insertInPlace(ut, args, args + 1, args + 2))
+        return pokeOther(ut, args, res);
+    *res = args[0];
+    return 1;
 }
 
 int hashmap_remove(UThread* ut, const UCell* mapCell, const UCell* key)
@@ -1187,7 +1181,7 @@ int hashmap_remove(UThread* ut, const UCell* mapCell, const UCell* key)
     int32_t* entry = map->used ? denseEntry(map, key) : nullptr;
     if (entry) {
         k = *entry;
-        if (!pairInBlock(pairs, k))
+        if (!ur_mapPairIn(pairs, k))
             return 1;
         *entry = -1;
     } else {

@@ -127,8 +127,22 @@ UDataBuffer* ur_makeHashMap(UThread*, int32_t n, UCell* res);
 // Sets res to the value of a key, none! when absent (the pick native);
 // returns 0 after throwing.
 int  hashmap_pick(UThread*, const UCell* map, const UCell* key, UCell* res);
-// Sets the value of a key (the poke native).
+// hashmap_pick of an int! key of the dense array, the one case that reads
+// no more than the array and the pair block: false, res untouched, for
+// every other case.
+UR_HOT_INLINE bool hashmap_pickInPlace(UThread*, const UCell* map, const UCell* key,
+                                       UCell* res);
+// Sets the value of a key.
 int  hashmap_insert(UThread*, const UCell* map, const UCell* key, const UCell* val);
+// The poke native of a map args[0]: sets the value of key args[1] to
+// args[2], then res to the map.
+int  hashmap_poke(UThread*, const UCell* args, UCell* res);
+// hashmap_insert of a new value for an int! key of the dense array, or of
+// a new int! key that extends the array when there is room for it and no
+// hole to fill: set in place, reserving nothing.  False, having changed
+// nothing, for every other case.
+UR_HOT_INLINE bool hashmap_insertInPlace(UThread*, const UCell* map, const UCell* key,
+                                         const UCell* val);
 // Removes a key (remove/key); an absent key changes nothing.
 int  hashmap_remove(UThread*, const UCell* map, const UCell* key);
 // Removes every pair (the clear native).
@@ -137,5 +151,77 @@ int  hashmap_clear(UThread*, const UCell* map);
 int  hashmap_values(UThread*, const UCell* map, UDataBuffer* blk);
 // The pair lines of both text forms, indented by depth (none when negative).
 void hashmap_print(UThread*, const UCell* map, UDataBuffer* str, int depth);
+
+//----------------------------------------------------------------------------
+// Inline: the in-place cases
+
+// The int! keys of the dense array stop short of this.
+#define UR_MAP_DENSE_MAX (1 << 28)
+
+// Whether pair position k is a pair of the pair block.
+UR_HOT_INLINE bool ur_mapPairIn(const UDataBuffer* pairs, int64_t k)
+{
+    return k >= 0 && 2 * k + 1 < pairs->used;
+}
+
+UR_HOT_INLINE bool hashmap_pickInPlace(UThread* ut, const UCell* cell, const UCell* sel,
+                                       UCell* res)
+{
+    const UDataBuffer* map = ur_bufferEnvHot(ut, cell->hashmap.mapBuf);
+    if (!map->used || !ur_is(sel, UT_INT))
+        return false;
+    const UMapHeader* h = ur_mapHeader(map);
+    uint64_t i = (uint64_t) ur_int(sel) - 1;
+    if (i >= (uint64_t) h->denseLen)
+        return false;
+    const UDataBuffer* pairs = ur_bufferEnvHot(ut, cell->hashmap.pairBuf);
+    int64_t k = h->dense[i];
+    if (ur_mapPairIn(pairs, k))
+        *res = pairs->ptr.cell[2 * k + 1];
+    else
+        ur_setId(res, UT_NONE);
+    return true;
+}
+
+UR_HOT_INLINE bool hashmap_insertInPlace(UThread* ut, const UCell* mapCell,
+                                         const UCell* key, const UCell* val)
+{
+    UIndex mapId = mapCell->hashmap.mapBuf;
+    UIndex pairId = mapCell->hashmap.pairBuf;
+    if (!ur_is(key, UT_INT) || ur_isShared(mapId) || ur_isShared(pairId))
+        return false;
+    UDataBuffer* map = ur_buffer(mapId);
+    if (!map->used)
+        return false;
+    UDataBuffer* pairs = ur_buffer(pairId);
+    UMapHeader* h = ur_mapHeader(map);
+    uint64_t i = (uint64_t) ur_int(key) - 1;
+    int32_t n = h->denseLen;
+    if (i < (uint64_t) n) {
+        int64_t k = h->dense[i];
+        if (!ur_mapPairIn(pairs, k))
+            return false;
+        // key and val may lie in the pair block.
+        const UCell pair[2] = { *key, *val };
+        pairs->ptr.cell[2 * k] = pair[0];
+        pairs->ptr.cell[2 * k + 1] = pair[1];
+        return true;
+    }
+    // The dense array's capacity is the least power of two, 8 at least,
+    // that holds it: a new key past 0 or a power of two from 8 grows it.
+    if (i != (uint64_t) n || n >= UR_MAP_DENSE_MAX)
+        return false;
+    const int32_t used = pairs->used;
+    if (!n || (n >= 8 && !(n & (n - 1))) || h->looseInts || h->freeHead >= 0 ||
+        (used & 1) || (int64_t) used + 2 > ur_testAvail(pairs))
+        return false;
+    UCell* cell = pairs->ptr.cell + used;
+    cell[0] = *key;
+    cell[1] = *val;
+    h->dense[n] = used >> 1;
+    h->denseLen = n + 1;
+    pairs->used = used + 2;
+    return true;
+}
 
 #endif // UR_HASHMAP_H

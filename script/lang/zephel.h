@@ -270,8 +270,12 @@ public:
 
 private:
     void start(const UDataBuffer* blk, const UCell* blkC);
+    // The form, cell 0 and form entries of a walk with a form, for
+    // again(): kept by a loop of passes, made anew whenever begin() takes
+    // another form.
+    struct ZephelCodeRef codeRef() const;
     template <bool InlineChain>
-    bool again(const UCell* blkC, UCell* res);
+    bool again(const UCell* blkC, UCell* res, struct ZephelCodeRef* cr);
     template <bool InlineChain>
     bool passes(const UCell* blkC, UCell* res, int32_t* count);
     template <bool Counted>

@@ -71,10 +71,20 @@ enum ZephelBranchOp {
     ZINT_IFN
 };
 
+// The op of a ZINT_CALL step of pick (of two arguments) or poke (of
+// three), above the branch ops.  When its arguments are values and
+// integer expressions, a hash-map! and an int! key of its dense array, it
+// reads or sets the key in place as the native would, without pushing its
+// arguments or calling the native.
+enum ZephelMapOp {
+    ZINT_PICK = 0x48,
+    ZINT_POKE
+};
+
 struct ZephelIntStep {
     uint8_t kind;       // ZephelIntStepKind
     uint8_t op;         // of ZINT_OP and ZINT_CALL: the ZephelIntOp, or 0;
-                        // of ZINT_CALL also a ZephelBranchOp
+                        // of ZINT_CALL also a ZephelBranchOp or ZephelMapOp
     uint16_t callee;    // of ZINT_OP and ZINT_CALL: its native's cell in
                         // ZephelCode::callees
     int32_t at;         // its cell: offset from the expression's first

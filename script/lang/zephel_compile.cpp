@@ -66,15 +66,20 @@ static int intOpOf(UThread* ut, const UCell* cell)
     return std::memcmp(bin->ptr.b + fn->argProgOffset, intProgram, 8) ? 0 : found->op;
 }
 
-// The ZephelBranchOp of a native cell of n arguments, or 0: its C function
-// must be either's (of three) or if's or ifn's (of two).
-static int branchOpOf(const UCell* cell, int n)
+// The ZephelBranchOp or ZephelMapOp of a native cell of n arguments, or 0:
+// its C function must be either's (of three), if's or ifn's (of two),
+// pick's (of two) or poke's (of three).
+static int callOpOf(const UCell* cell, int n)
 {
     UNativeFunc f = zephel_cfunc(cell)->func;
     if (f == cfunc_either)
         return (n == 3) ? ZINT_EITHER : 0;
     if (f == cfunc_if || f == cfunc_ifn)
         return (n == 2) ? (f == cfunc_if ? ZINT_IF : ZINT_IFN) : 0;
+    if (f == cfunc_pick)
+        return (n == 2) ? ZINT_PICK : 0;
+    if (f == cfunc_poke)
+        return (n == 3) ? ZINT_POKE : 0;
     return 0;
 }
 
@@ -254,7 +259,7 @@ struct CallParser {
             if (!op) {
                 plainCall = true;
                 if (!func)
-                    op = branchOpOf(val, plain - 1);
+                    op = callOpOf(val, plain - 1);
             }
             funcs = funcs || func;
             step.kind = func ? ZINT_FUNC : ZINT_CALL;

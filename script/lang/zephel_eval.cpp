@@ -26,6 +26,7 @@
 
 #include "script/lang/zephel.h"
 #include "script/core/ur_datatypes.h"
+#include "script/core/ur_hashmap.h"
 #include "script/lang/zephel_argprog.h"
 #include "script/lang/zephel_code.h"
 #include "script/lang/zephel_depth.h"
@@ -109,17 +110,19 @@ static_assert(UT_MAX <= 64, "a datatype id is a bit of a 64-bit mask");
 static const uint64_t callTypes =
     (1ull << UT_CFUNC) | (1ull << UT_FUNC) | (1ull << UT_UNSET);
 
-namespace {
-
 // The compiled form of the block being walked, the walk's cell 0 and the
-// form's entries by cell (ZephelCode::exprAt, count of them).
-struct CodeRef {
+// form's entries by cell (ZephelCode::exprAt, count of them).  A form's
+// entries stay where they are while it lives (detaching fills them in
+// place), so a walk keeps its CodeRef until it takes another form.
+struct ZephelCodeRef {
     const ZephelCode* code;
     const UCell* base;
     const int32_t* exprAt;
     uint32_t count;
 };
 
+namespace {
+using CodeRef = ZephelCodeRef;
 } // namespace
 
 template <bool Code>
@@ -251,7 +254,7 @@ static ZEPHEL_INLINE int keptValue(UThread* ut, const ZephelIntStep& s, int64_t*
         if (!(v = frameCell(ut, s.word.ctx, s.word.index)))
             return 0;
     } else {
-        v = ur_bufferEnv(ut, s.word.ctx)->ptr.cell + s.word.index;
+        v = ur_bufferEnvHot(ut, s.word.ctx)->ptr.cell + s.word.index;
     }
     if (!ur_is(v, UT_INT))
         return 0;
@@ -265,7 +268,7 @@ static ZEPHEL_INLINE int keptNative(UThread* ut, const ZephelCode* code,
 {
     const UCell* v = (s.word.binding == UR_BIND_THREAD)
         ? ur_buffer(s.word.ctx)->ptr.cell + s.word.index
-        : ur_bufferEnv(ut, s.word.ctx)->ptr.cell + s.word.index;
+        : ur_bufferEnvHot(ut, s.word.ctx)->ptr.cell + s.word.index;
     return sameCell(v, &code->callees[s.callee]) ? 1 : 0;
 }
 
@@ -1041,7 +1044,7 @@ static ZEPHEL_INLINE const UCell* keptCell(UThread* ut, const ZephelIntStep& s,
         if (!(v = frameCell(ut, s.word.ctx, s.word.index)))
             return nullptr;
     } else {
-        v = ur_bufferEnv(ut, s.word.ctx)->ptr.cell + s.word.index;
+        v = ur_bufferEnvHot(ut, s.word.ctx)->ptr.cell + s.word.index;
     }
     return ((callTypes >> ur_type(v)) & 1) ? nullptr : v;
 }
@@ -1155,6 +1158,63 @@ static int branchCall(UThread* ut, int op, const UCell* a1, UCell* res)
     return branchSteps(ut, op, a1, res);
 }
 
+// An argument step a of mapCall at *pos into arg, moving *pos on: false,
+// having run nothing, when it must be evaluated the usual way.
+static ZEPHEL_INLINE bool mapArgument(UThread* ut, const ZephelCode* code,
+                                      const ZephelIntStep& a, const UCell** pos,
+                                      UCell* arg)
+{
+    if (a.kind == ZINT_INT) {
+        ur_setId(arg, UT_NONE);
+        const UCell* next = intSteps<true>(ut, code, code->inner[a.callee], *pos, arg);
+        if (!next)
+            return false;
+        *pos = next;
+        return true;
+    }
+    if (a.kind == ZINT_CALL || a.kind == ZINT_FUNC)
+        return false;
+    const UCell* v = keptCell(ut, a, *pos);
+    if (!v)
+        return false;
+    *arg = *v;
+    ++*pos;
+    return true;
+}
+
+// The call of pick or poke at step s (op ZINT_PICK or ZINT_POKE) of a
+// trusted form, its arguments from pos on, into res, when its arguments
+// are values and integer expressions that make a hash-map! and an int!
+// key of its dense array: read or set in place (hashmap_pickInPlace,
+// hashmap_insertInPlace) as the native makes it.  The position after the
+// call, *after past its steps; null, having changed nothing, otherwise.
+// Nothing runs meanwhile, so the arguments are not pushed: they are worked
+// out in the stack's cells where the usual way pushes them (an integer
+// expression's result keeps bytes of its cell), which its limit allows.
+static ZEPHEL_INLINE const UCell* mapCall(UThread* ut, const ZephelCode* code,
+                                          const ZephelIntStep& s, const UCell* pos,
+                                          UCell* res, const ZephelIntStep** after)
+{
+    UCell* args = ut->stack.ptr.cell + ut->stack.used;
+    const ZephelIntStep* p = &s + 1;
+    // A first argument of another datatype is left to the native.
+    if (!mapArgument(ut, code, p[0], &pos, args) || !ur_is(args, UT_HASHMAP) ||
+        !mapArgument(ut, code, p[1], &pos, args + 1))
+        return nullptr;
+    if (s.op == ZINT_PICK) {
+        if (!hashmap_pickInPlace(ut, args, args + 1, res))
+            return nullptr;
+        *after = p + 2;
+    } else {
+        if (!mapArgument(ut, code, p[2], &pos, args + 2) ||
+            !hashmap_insertInPlace(ut, args, args + 1, args + 2))
+            return nullptr;
+        *res = args[0];
+        *after = p + 3;
+    }
+    return pos;
+}
+
 // The ZINT_CALL or ZINT_FUNC step *sp of a call expression, whose word at
 // cell at holds its native or func!, into res, as callNative and
 // runPlainNative, or callFunc and runFunc, make it: its arguments pushed
@@ -1176,8 +1236,10 @@ static const UCell* callSteps(UThread* ut, const CodeRef* cr,
 // callSteps inline, for the call at the top of an expression (Top: whose
 // *track nothing reads after it).  Values: of an expression of values
 // (ZephelIntExpr::values), whose argument that must be evaluated the usual
-// way gives back at, nothing run and the stack as it was.
-template <bool Top, bool Funcs, bool Values = false>
+// way gives back at, nothing run and the stack as it was.  Maps: with
+// pick and poke of a hash-map! in place (mapCall), in this call and the
+// one inline within it.
+template <bool Top, bool Funcs, bool Values = false, bool Maps = false>
 static ZEPHEL_INLINE const UCell* callStepsInline(UThread* ut, const CodeRef* cr,
                                                   const ZephelIntStep*& sp,
                                                   const UCell* at, const UCell* end,
@@ -1188,6 +1250,15 @@ static ZEPHEL_INLINE const UCell* callStepsInline(UThread* ut, const CodeRef* cr
     const ZephelIntStep* p = sp;
     bool on = true;
     const ZephelIntStep& s = *p++;
+    if (Maps && !Funcs && s.op >= ZINT_PICK) {
+        if (const UCell* next = mapCall(ut, code, s, at + 1, res, &p)) {
+            if (!Top) {
+                sp = p;
+                *track = true;
+            }
+            return next;
+        }
+    }
     const UCell* callee = &code->callees[s.callee];
     // Entered on track: the nesting limit was checked.  The level is
     // counted by hand: a guard object would live in the frame's memory.
@@ -1200,7 +1271,21 @@ static ZEPHEL_INLINE const UCell* callStepsInline(UThread* ut, const CodeRef* cr
         if (on) {
             UCell* slot = pushWithinLimit(ut, UT_NONE);
             const ZephelIntStep& a = *p;
-            if (a.kind == ZINT_INT) {
+            if (!Funcs && a.kind == ZINT_WORD) {
+                // The commonest arguments of natives, a word of kind 1 and
+                // a value, first (as keptCell takes them).
+                const UCell* v = ur_buffer(a.word.ctx)->ptr.cell + a.word.index;
+                if (!((callTypes >> ur_type(v)) & 1)) {
+                    ++p;
+                    *slot = *v;
+                    ++pos;
+                    continue;
+                }
+            } else if (!Funcs && a.kind == ZINT_CELL) {
+                ++p;
+                *slot = *pos++;
+                continue;
+            } else if (a.kind == ZINT_INT) {
                 // Nothing is changed when it must be evaluated the usual way.
                 next = intSteps<true>(ut, code, code->inner[a.callee], pos, slot);
                 if (next) {
@@ -1211,7 +1296,7 @@ static ZEPHEL_INLINE const UCell* callStepsInline(UThread* ut, const CodeRef* cr
             } else if (!Values && (a.kind == ZINT_CALL || (Funcs && a.kind == ZINT_FUNC))) {
                 if (keptNative(ut, code, a)) {
                     // One level more inline, the common depth.
-                    next = Top ? callStepsInline<false, Funcs>(ut, cr, p, pos, end, slot, &on)
+                    next = Top ? callStepsInline<false, Funcs, false, Maps>(ut, cr, p, pos, end, slot, &on)
                                : callSteps<Funcs>(ut, cr, p, pos, end, slot, &on);
                     if (!next) {
                         ok = 0;
@@ -1278,7 +1363,8 @@ static ZEPHEL_INLINE const UCell* callStepsInline(UThread* ut, const CodeRef* cr
             UCell* args = ut->stack.ptr.cell + used;
             if (s.op >= ZINT_EITHER) {
                 // either, if and ifn: a compiled branch without the native.
-                if ((ok = Funcs ? branchCall(ut, s.op, args, res)
+                if (s.op >= ZINT_PICK ||
+                    (ok = Funcs ? branchCall(ut, s.op, args, res)
                                 : branchSteps(ut, s.op, args, res)) < 0)
                     ok = fn->func(ut, ut->stack.ptr.cell + used, res);
             } else if (!(s.op && ur_is(args, UT_INT) && ur_is(args + 1, UT_INT) &&
@@ -1322,7 +1408,7 @@ static const UCell* callSteps(UThread* ut, const CodeRef* cr,
 // within the limits, into res (and the word of its set-word); null after
 // a throw, it untouched when its native's or function's word holds
 // another value.  Funcs: e.funcs.
-template <bool Funcs, bool Values = false>
+template <bool Funcs, bool Values = false, bool Maps = false>
 ZEPHEL_STEPS_INLINE
 static const UCell* callTop(UThread* ut, const CodeRef* cr, const ZephelIntExpr& e,
                             const UCell* it, const UCell* end, UCell* res)
@@ -1336,7 +1422,8 @@ static const UCell* callTop(UThread* ut, const CodeRef* cr, const ZephelIntExpr&
 #endif
     bool track = true;
     const UCell* at = it + sp->at;
-    const UCell* next = callStepsInline<true, Funcs, Values>(ut, cr, sp, at, end, res, &track);
+    const UCell* next = callStepsInline<true, Funcs, Values, Maps>(ut, cr, sp, at, end, res,
+                                                                   &track);
     if (Values && next == at)
         return it;
     // As assignChain stores it: through the set-word's cell now.
@@ -1394,7 +1481,9 @@ static ZEPHEL_INLINE const UCell* intChain(UThread* ut, const ZephelCode* code,
 // expression that threw.  The chain stops after a call expression whose
 // natives changed the block or left the form detached.  Inline: in the
 // loop of passes of a walk (ZephelWalk::runPasses), where its entry and
-// exit would cost each pass as much as a short call expression.
+// exit would cost each pass as much as a short call expression; Maps
+// there only (callStepsInline), where it pays for its code.
+template <bool Maps>
 static ZEPHEL_INLINE const UCell* callChainInline(UThread* ut, const CodeRef* cr,
                                                   const ZephelIntExpr* e,
                                                   const UCell* it, const UCell* end,
@@ -1406,7 +1495,7 @@ static ZEPHEL_INLINE const UCell* callChainInline(UThread* ut, const CodeRef* cr
         const UCell* next;
         if (e->calls) {
             next = e->funcs ? funcTop(ut, cr, *e, it, end, res)
-                            : callTop<false>(ut, cr, *e, it, end, res);
+                            : callTop<false, false, Maps>(ut, cr, *e, it, end, res);
             if (next == it)
                 return it;
             if (!next) {
@@ -1436,7 +1525,7 @@ static const UCell* callChain(UThread* ut, const CodeRef* cr, const ZephelIntExp
                               const UCell* it, const UCell* end, UCell* res,
                               bool* threw)
 {
-    return callChainInline(ut, cr, e, it, end, res, threw);
+    return callChainInline<false>(ut, cr, e, it, end, res, threw);
 }
 
 // The body of a function as evalBody walks it, the chain of expressions
@@ -1767,14 +1856,24 @@ bool ZephelWalk::run(UCell* res)
 }
 
 
-// runAgain, inline in the loops of passes below.  InlineChain: with the
-// chain of call expressions inline too (callChainInline).
+inline ZephelCodeRef ZephelWalk::codeRef() const
+{
+    return ZephelCodeRef{code_, base_, code_->exprAt.data(),
+                         (uint32_t) code_->exprAt.size()};
+}
+
+// runAgain, inline in the loops of passes below, with the walk's CodeRef
+// *cr (codeRef()), which it renews when the walk begins anew; without one
+// (cr null) it makes one where it needs it.
+// InlineChain: with the chain of call expressions inline too
+// (callChainInline).
 template <bool InlineChain>
-ZEPHEL_INLINE bool ZephelWalk::again(const UCell* blkC, UCell* res)
+ZEPHEL_INLINE bool ZephelWalk::again(const UCell* blkC, UCell* res, ZephelCodeRef* cr)
 {
     // A form is only taken once the walk has begun (and pinned its cells).
+    ZephelCodeRef local;
     if (code_) {
-        const UDataBuffer* blk = ur_bufferEnv(ut_, blkN_);
+        const UDataBuffer* blk = ur_bufferEnvHot(ut_, blkN_);
         if (blk->ptr.cell == base_ && blk->used == used_ && !code_->detached) {
             // As begin() finds it: nothing a new walk would see differently.
             // (last_ is set by whatever makes the pass fail.)
@@ -1789,12 +1888,12 @@ ZEPHEL_INLINE bool ZephelWalk::again(const UCell* blkC, UCell* res)
                 if (!e->chainCalls) {
                     it_ = intChain(ut_, code_, e, it_, res);
                 } else {
-                    CodeRef cr{code_, base_, code_->exprAt.data(),
-                               (uint32_t) code_->exprAt.size()};
+                    if (!cr)
+                        cr = &(local = codeRef());
                     bool threw = false;
                     it_ = InlineChain
-                        ? callChainInline(ut_, &cr, e, it_, end_, res, &threw)
-                        : callChain(ut_, &cr, e, it_, end_, res, &threw);
+                        ? callChainInline<true>(ut_, cr, e, it_, end_, res, &threw)
+                        : callChain(ut_, cr, e, it_, end_, res, &threw);
                     if (threw) {
                         last_ = it_;
                         return false;
@@ -1803,30 +1902,37 @@ ZEPHEL_INLINE bool ZephelWalk::again(const UCell* blkC, UCell* res)
                 if (it_ == end_)
                     return true;
             }
-            CodeRef cr{code_, base_, code_->exprAt.data(),
-                       (uint32_t) code_->exprAt.size()};
-            return walkAll<true>(ut_, &cr, &it_, end_, res, &last_);
+            if (!cr)
+                cr = &(local = codeRef());
+            return walkAll<true>(ut_, cr, &it_, end_, res, &last_);
         }
     }
     begin(blkC);
+    // Only a walk with a form takes the way above.
+    if (cr && code_)
+        *cr = codeRef();
     return run(res);
 }
 
 bool ZephelWalk::runAgain(const UCell* blkC, UCell* res)
 {
-    return again<false>(blkC, res);
+    return again<false>(blkC, res, nullptr);
 }
 
 template <bool InlineChain>
 __attribute__((noinline))
 bool ZephelWalk::passes(const UCell* blkC, UCell* res, int32_t* count)
 {
+    // Filled whenever the walk has a form, the only case that reads it.
+    ZephelCodeRef cr;
+    if (code_)
+        cr = codeRef();
     for (int32_t n = *count; n > 0; --n) {
         if (!InlineChain && chain_ && chain_->chainCalls) {
             *count = n;
             return passes<true>(blkC, res, count);
         }
-        if (!again<InlineChain>(blkC, res)) {
+        if (!again<InlineChain>(blkC, res, &cr)) {
             *count = n;
             return false;
         }
@@ -1853,7 +1959,7 @@ ZEPHEL_INLINE ZephelWalk::WhileEnd ZephelWalk::whileOf(ZephelWalk& cond, ZephelW
     WhileEnd end = WHILE_COUNTED;
     int32_t n = Counted ? *count : 1;
     for (; n > 0; n -= Counted) {
-        if (!cond.again<false>(condC, res)) {
+        if (!cond.again<false>(condC, res, nullptr)) {
             end = WHILE_COND_THREW;
             break;
         }
@@ -1861,7 +1967,7 @@ ZEPHEL_INLINE ZephelWalk::WhileEnd ZephelWalk::whileOf(ZephelWalk& cond, ZephelW
             end = WHILE_DONE;
             break;
         }
-        if (!body.again<false>(bodyC, res)) {
+        if (!body.again<false>(bodyC, res, nullptr)) {
             end = WHILE_BODY_THREW;
             break;
         }

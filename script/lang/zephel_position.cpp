@@ -291,11 +291,7 @@ CFUNC(cfunc_poke)
 {
     if (!ur_is(a1, UT_HASHMAP))
         return pokeElement(ut, a1, res);
-    // The arguments are read before res is written.
-    if (!hashmap_insert(ut, a1, a1 + 1, a1 + 2))
-        return 0;
-    *res = a1[0];
-    return 1;
+    return hashmap_poke(ut, a1, res);
 }
 
 // pop ser

@@ -32,6 +32,18 @@ protected:
         EXPECT_EQ(evalWith(1, script), plain);
     }
 
+    // Each case never compiled, compiled at once and at the second walk:
+    // all three give its result.
+    template <size_t N>
+    void expectEverywhere(const EvalCase (&cases)[N])
+    {
+        for (const EvalCase& c : cases) {
+            SCOPED_TRACE(c.text);
+            for (int after : {-1, 0, 1})
+                EXPECT_EQ(evalWith(after, c.text), c.result) << "compiled after " << after;
+        }
+    }
+
     // Whether the block a word names has a compiled form.
     bool compiled(const char* word)
     {

@@ -4,32 +4,14 @@
 
 #include "script/lang/zephel.h"
 #include "script/lang/zephel_code.h"
-#include "tests/script/eval_fixture.h"
+#include "tests/script/compiled_fixture.h"
 
 #include <gtest/gtest.h>
 #include <string>
 
 namespace {
 
-class Walks : public ZephelEval {
-protected:
-    // Each case in a fresh environment whose blocks are never compiled, are
-    // compiled at once and at their second walk: all three give its result.
-    template <size_t N>
-    void expectEverywhere(const EvalCase (&cases)[N])
-    {
-        for (const EvalCase& c : cases) {
-            SCOPED_TRACE(c.text);
-            for (int after : {-1, 0, 1}) {
-                zephel_freeEnv(ut);
-                UEnvironmentParams par;
-                ut = zephel_makeEnv(zephel_envParam(&par));
-                ZT(ut)->compileAfter = after;
-                EXPECT_EQ(eval(c.text), c.result) << "compiled after " << after;
-            }
-        }
-    }
-};
+class Walks : public Compiled {};
 
 } // namespace
 

@@ -1,0 +1,1 @@
+m: make hash-map! 0 i: 0 loop 20 [i: add i 1 poke m i mul i 3 if equal? i 9 [remove/key m 4]] n: 0 i: 0 loop 20 [i: add i 1 n: add n any [pick m i 0]] print mold reduce [n values-of m pick m 0 pick m 21]

@@ -1,0 +1,1 @@
+m: make hash-map! 0 b: [0 0 0] p: :poke r: [] i: 0 loop 6 [i: add i 1 poke m i i poke b 1 i append r pick m sub i 1 if equal? i 3 [poke: func [a b c] [append r c]] if equal? i 5 [m: b]] poke: :p print mold reduce [r b try [loop 2 [poke m div 1 0 1]]]
