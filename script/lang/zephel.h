@@ -278,6 +278,12 @@ private:
     bool again(const UCell* blkC, UCell* res, struct ZephelCodeRef* cr);
     template <bool InlineChain>
     bool passes(const UCell* blkC, UCell* res, int32_t* count);
+    // Whether again() would work the walk out as its chain alone.
+    bool chainReady() const;
+    // runWhile's passes on the cells of chains of integer expressions
+    // alone (zephel_eval.cpp): a WhileEnd, or -1 for the usual way.
+    static int tightWhile(ZephelWalk& cond, ZephelWalk& body, const UCell* bodyC,
+                          UCell* res, int32_t* count);
     template <bool Counted>
     static WhileEnd whileOf(ZephelWalk& cond, ZephelWalk& body,
                             const UCell* condC, const UCell* bodyC, UCell* res,

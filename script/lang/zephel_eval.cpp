@@ -1949,6 +1949,244 @@ bool ZephelWalk::runPasses(const UCell* blkC, UCell* res, int32_t* count)
     return passes<false>(blkC, res, count);
 }
 
+// The tight passes of a while loop.  When the condition and the body are
+// each one chain of integer expressions of a trusted form (chain_, without
+// call expressions), nothing in a pass runs other code, allocates or
+// changes a block, and the only words a pass changes are its set-words'.
+// If none of those is a word whose native the chains call (or a cell of
+// either block), what again() checks at every pass (the blocks, their
+// trust, the limits, the natives' words) holds for every pass once it
+// holds for the first, and every cell the steps read or write stays where
+// it is.  So the passes run on those cells directly, each set-word's word
+// written as its expression ends; only the values are checked (an int!
+// where one must be) and the ops' success.  At the first expression that
+// does not pass, its walk stops at it, all before it done as the usual way
+// does it, and the usual way goes on from there: it makes the same result,
+// error and trace as it would have without these passes.
+
+namespace {
+
+// A step of a tight pass: a value at cell (an int! to be), or with op set
+// the call of that integer native on the top two values.
+struct TightStep {
+    const UCell* cell;
+    int op;
+};
+
+struct TightExpr {
+    const UCell* at;    // its first cell in the block
+    uint16_t first;     // its steps in TightLoop::steps
+    uint16_t count;
+    uint16_t setFirst;  // its set-words' cells in TightLoop::sets
+    uint16_t sets;
+};
+
+struct TightLoop {
+    static const int exprsMax = 16;
+    static const int stepsMax = 64;
+    static const int setsMax = 16;
+    static const int nativesMax = 24;
+    TightExpr exprs[exprsMax];
+    TightStep steps[stepsMax];
+    UCell* sets[setsMax];
+    const UCell* natives[nativesMax];   // the words' cells of the natives called
+    int nExprs = 0, nSteps = 0, nSets = 0, nNatives = 0;
+
+    // Adds the chain of integer expressions from e at it; false when a
+    // word holds no longer what the usual way needs (a native's word
+    // something else, an argument outside its call) or the chain is too
+    // long.
+    bool add(UThread* ut, const ZephelCode* code, const ZephelIntExpr* e,
+             const UCell* it)
+    {
+        UDataBuffer* bufs = ut->store.ptr.buf;
+        for (;;) {
+#ifndef NDEBUG
+            checkTrusted(code, *e, it);
+#endif
+            if (nExprs == exprsMax || nSteps + e->count > stepsMax ||
+                nSets + e->sets > setsMax)
+                return false;
+            TightExpr& x = exprs[nExprs++];
+            x.at = it;
+            x.first = (uint16_t) nSteps;
+            x.count = (uint16_t) e->count;
+            x.setFirst = (uint16_t) nSets;
+            x.sets = (uint16_t) e->sets;
+            for (int32_t i = 0; i < e->sets; ++i)
+                sets[nSets++] = bufs[it[i].word.ctx].ptr.cell + it[i].word.index;
+            const ZephelIntStep* s = code->steps.data() + e->steps;
+            for (int32_t i = 0; i < e->count; ++i) {
+                TightStep& t = steps[nSteps++];
+                t.op = 0;
+                switch (s[i].kind) {
+                case ZINT_CONST:
+                    t.cell = it + s[i].at;
+                    break;
+                case ZINT_WORD:
+                    t.cell = ur_buffer(s[i].word.ctx)->ptr.cell + s[i].word.index;
+                    break;
+                case ZINT_ENV_WORD:
+                    t.cell = ur_bufferEnvHot(ut, s[i].word.ctx)->ptr.cell + s[i].word.index;
+                    break;
+                case ZINT_ARG:
+                    if (!(t.cell = frameCell(ut, s[i].word.ctx, s[i].word.index)))
+                        return false;
+                    break;
+                case ZINT_OP:
+                    if (!keptNative(ut, code, s[i]) || nNatives == nativesMax)
+                        return false;
+                    natives[nNatives++] = (s[i].word.binding == UR_BIND_THREAD)
+                        ? ur_buffer(s[i].word.ctx)->ptr.cell + s[i].word.index
+                        : ur_bufferEnvHot(ut, s[i].word.ctx)->ptr.cell + s[i].word.index;
+                    t.cell = nullptr;
+                    t.op = s[i].op;
+                    break;
+                default:
+                    return false;
+                }
+            }
+            it += e->span;
+            if (e->next < 0)
+                return true;
+            e = code->exprs.data() + e->next;
+        }
+    }
+
+    // Whether no set-word's word is a native's word or a cell of either
+    // block (blocks: the first and end cell of each).
+    bool apart(const UCell* const* blocks) const
+    {
+        for (int i = 0; i < nSets; ++i) {
+            const UCell* c = sets[i];
+            for (int j = 0; j < nNatives; ++j)
+                if (c == natives[j])
+                    return false;
+            for (int j = 0; j < 4; j += 2)
+                if (c >= blocks[j] && c < blocks[j + 1])
+                    return false;
+        }
+        return true;
+    }
+
+    // Works out x into res and its set-words' words; false, with nothing
+    // changed, when a value is no int! or an op fails.
+    bool run(const TightExpr& x, UCell* res) const
+    {
+        const TightStep* s = steps + x.first;
+        int64_t a, b;
+        int op;
+        if (x.count == 3) {
+            if (!ur_is(s[0].cell, UT_INT) || !ur_is(s[1].cell, UT_INT))
+                return false;
+            a = ur_int(s[0].cell);
+            b = ur_int(s[1].cell);
+            op = s[2].op;
+        } else {
+            int64_t st[ZEPHEL_INT_STACK];
+            int sp = 0;
+            const TightStep* last = s + x.count - 1;
+            for (; s != last; ++s) {
+                if (!s->op) {
+                    if (!ur_is(s->cell, UT_INT))
+                        return false;
+                    st[sp++] = ur_int(s->cell);
+                    continue;
+                }
+                if (!zephel_intArith(s->op, st[sp - 2], st[sp - 1], &st[sp - 2]))
+                    return false;
+                --sp;
+            }
+            a = st[0];
+            b = st[1];
+            op = last->op;
+        }
+        if (!zephel_intOp(op, a, b, res))
+            return false;
+        if (x.sets) {
+            const UCell val = *res;
+            UCell* const* c = sets + x.setFirst;
+            for (uint16_t i = 0; i < x.sets; ++i)
+                *c[i] = val;
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+// Whether the walk is where again() would work it out as its chain of
+// integer expressions alone.
+bool ZephelWalk::chainReady() const
+{
+    const ZephelIntExpr* e = chain_;
+    if (!e || e->chainCalls || !code_ || code_->detached)
+        return false;
+    const UDataBuffer* blk = ur_bufferEnv(ut_, blkN_);
+    return blk->ptr.cell == base_ && blk->used == used_ &&
+           (blkN_ < 0 || (blk->flags & UR_BUF_CODE)) &&
+           ut_->stack.used + e->chainPushes <= ZEPHEL_STACK_LIMIT &&
+           ZT(ut_)->evalDepth + e->chainNest <= ZEPHEL_EVAL_DEPTH_MAX;
+}
+
+// Passes of the while loop of cond and body (both begun, with chains) at
+// the start of a pass, in tight passes where they qualify, with *count
+// passes left (count null: without end).  A WhileEnd when the loop ends;
+// -1 at the start of a pass (*count passes left, at least one) that the
+// usual way must take.
+__attribute__((noinline))
+int ZephelWalk::tightWhile(ZephelWalk& cond, ZephelWalk& body, const UCell* bodyC,
+                           UCell* res, int32_t* count)
+{
+    if (!cond.chainReady() || !body.chainReady())
+        return -1;
+    TightLoop t;
+    if (!t.add(cond.ut_, cond.code_, cond.chain_, cond.first_))
+        return -1;
+    const int condExprs = t.nExprs;
+    if (!t.add(body.ut_, body.code_, body.chain_, body.first_))
+        return -1;
+    const UCell* blocks[4] = {cond.base_, cond.base_ + cond.used_,
+                              body.base_, body.base_ + body.used_};
+    if (!t.apart(blocks))
+        return -1;
+    const TightExpr* condFirst = t.exprs;
+    const TightExpr* condEnd = t.exprs + condExprs;
+    const TightExpr* bodyEnd = t.exprs + t.nExprs;
+    const TightExpr* x;
+    for (;;) {
+        for (x = condFirst; x != condEnd; ++x)
+            if (!t.run(*x, res))
+                goto condStopped;
+        if (!ur_true(res)) {
+            cond.it_ = cond.end_;
+            return WHILE_DONE;
+        }
+        for (; x != bodyEnd; ++x)
+            if (!t.run(*x, res))
+                goto bodyStopped;
+        if (count && --*count == 0) {
+            cond.it_ = cond.end_;
+            body.it_ = body.end_;
+            return WHILE_COUNTED;
+        }
+    }
+condStopped:
+    cond.it_ = x->at;
+    if (!cond.run(res))
+        return WHILE_COND_THREW;
+    if (!ur_true(res))
+        return WHILE_DONE;
+    if (!body.again<false>(bodyC, res, nullptr))
+        return WHILE_BODY_THREW;
+    return (count && --*count == 0) ? WHILE_COUNTED : -1;
+bodyStopped:
+    body.it_ = x->at;
+    if (!body.run(res))
+        return WHILE_BODY_THREW;
+    return (count && --*count == 0) ? WHILE_COUNTED : -1;
+}
+
 // runWhile, Counted: with a count of passes (else without end).
 template <bool Counted>
 ZEPHEL_INLINE ZephelWalk::WhileEnd ZephelWalk::whileOf(ZephelWalk& cond, ZephelWalk& body,
@@ -1958,7 +2196,17 @@ ZEPHEL_INLINE ZephelWalk::WhileEnd ZephelWalk::whileOf(ZephelWalk& cond, ZephelW
 {
     WhileEnd end = WHILE_COUNTED;
     int32_t n = Counted ? *count : 1;
+    // The tight passes are tried once, when both walks have their chains.
+    bool tight = true;
     for (; n > 0; n -= Counted) {
+        if (tight && cond.chain_ && body.chain_) {
+            tight = false;
+            int t = tightWhile(cond, body, bodyC, res, Counted ? &n : nullptr);
+            if (t >= 0) {
+                end = (WhileEnd) t;
+                break;
+            }
+        }
         if (!cond.again<false>(condC, res, nullptr)) {
             end = WHILE_COND_THREW;
             break;

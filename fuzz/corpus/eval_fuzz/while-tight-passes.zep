@@ -1,0 +1,6 @@
+i: 0 n: 0 r: while [lt? i 9] [i: add i 1 n: add n mod i 7] print [r i n]
+i: 0 a: b: 3 while [j: add i 1 lt? mul j 2 20] [i: add i 1 a: b: xor add a mul sub i 1 and b 255 or i 16]
+i: 0 n: 9223372036854775000 while [lt? i 9] [i: add i 1 n: add n mul i 1000]
+i: 0 n: 0 r: try [while [lt? i 10] [i: add i 1 n: add n i k: div 10 sub 6 i n: add n 1]]
+i: 0 while [i: add i 1 k: mod 10 sub 6 i lt? i 10] [k: add k 1]
+print [i n k a b r]
