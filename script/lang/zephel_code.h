@@ -37,8 +37,34 @@
 
 #include "script/lang/zephel.h"
 
+#include <cstring>
 #include <memory>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// Whether evaluating a word that holds v does more than copy v: it calls a
+// function, or fails on unset!.
+inline __attribute__((always_inline)) bool zephel_codeCalls(const UCell* v)
+{
+    const uint64_t callTypes =
+        (1ull << UT_CFUNC) | (1ull << UT_FUNC) | (1ull << UT_UNSET);
+    return (callTypes >> ur_type(v)) & 1;
+}
+
+// Whether two cells hold the same 16 bytes: a word still holds what a
+// compiled form kept of it.
+inline __attribute__((always_inline)) bool zephel_codeSameCell(const UCell* a, const UCell* b)
+{
+#if defined(__SSE2__)
+    __m128i x = _mm_loadu_si128((const __m128i*) a);
+    __m128i y = _mm_loadu_si128((const __m128i*) b);
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(x, y)) == 0xFFFF;
+#else
+    return !std::memcmp(a, b, sizeof(UCell));
+#endif
+}
 
 // The steps that work out an integer expression, one a cell, taken in
 // postfix order (arguments before their call) on a stack of int64 values.

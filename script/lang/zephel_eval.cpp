@@ -105,10 +105,6 @@ static const uint64_t evaluatedTypes =
     (1ull << UT_LITPATH) | (1ull << UT_SETPATH) | (1ull << UT_FUNC) |
     (1ull << UT_CFUNC);
 static_assert(UT_MAX <= 64, "a datatype id is a bit of a 64-bit mask");
-// The datatypes of a word's value that evaluating the word does not just
-// copy: the functions it calls, and unset!, an error.
-static const uint64_t callTypes =
-    (1ull << UT_CFUNC) | (1ull << UT_FUNC) | (1ull << UT_UNSET);
 
 // The compiled form of the block being walked, the walk's cell 0 and the
 // form's entries by cell (ZephelCode::exprAt, count of them).  A form's
@@ -155,18 +151,6 @@ static const UCell* wordCall(UThread* ut, const CodeRef* cr, const UCell* it,
 
 //----------------------------------------------------------------------------
 // Integer expressions of a compiled form
-
-// Whether two cells hold the same 16 bytes.
-static ZEPHEL_INLINE bool sameCell(const UCell* a, const UCell* b)
-{
-#if defined(__SSE2__)
-    __m128i x = _mm_loadu_si128((const __m128i*) a);
-    __m128i y = _mm_loadu_si128((const __m128i*) b);
-    return _mm_movemask_epi8(_mm_cmpeq_epi8(x, y)) == 0xFFFF;
-#else
-    return !std::memcmp(a, b, sizeof(UCell));
-#endif
-}
 
 // The cells of an integer expression must play the parts they were
 // compiled for: when a cell no longer does, the block changed.
@@ -235,7 +219,7 @@ static ZEPHEL_INLINE int sameNative(UThread* ut, const ZephelCode* code,
         v = ur_bufferEnv(ut, cell->word.ctx)->ptr.cell + cell->word.index;
     else
         return 0;
-    return sameCell(v, &code->callees[s.callee]) ? 1 : 0;
+    return zephel_codeSameCell(v, &code->callees[s.callee]) ? 1 : 0;
 }
 
 // intValue of a trusted form: from the step, without its cell.  The kinds
@@ -269,7 +253,7 @@ static ZEPHEL_INLINE int keptNative(UThread* ut, const ZephelCode* code,
     const UCell* v = (s.word.binding == UR_BIND_THREAD)
         ? ur_buffer(s.word.ctx)->ptr.cell + s.word.index
         : ur_bufferEnvHot(ut, s.word.ctx)->ptr.cell + s.word.index;
-    return sameCell(v, &code->callees[s.callee]) ? 1 : 0;
+    return zephel_codeSameCell(v, &code->callees[s.callee]) ? 1 : 0;
 }
 
 // Whether the form's steps may be taken as compiled: its block has not
@@ -1046,7 +1030,7 @@ static ZEPHEL_INLINE const UCell* keptCell(UThread* ut, const ZephelIntStep& s,
     } else {
         v = ur_bufferEnvHot(ut, s.word.ctx)->ptr.cell + s.word.index;
     }
-    return ((callTypes >> ur_type(v)) & 1) ? nullptr : v;
+    return zephel_codeCalls(v) ? nullptr : v;
 }
 
 // The last n arguments of a call expression, from *pos on, evaluated the
@@ -1275,7 +1259,7 @@ static ZEPHEL_INLINE const UCell* callStepsInline(UThread* ut, const CodeRef* cr
                 // The commonest arguments of natives, a word of kind 1 and
                 // a value, first (as keptCell takes them).
                 const UCell* v = ur_buffer(a.word.ctx)->ptr.cell + a.word.index;
-                if (!((callTypes >> ur_type(v)) & 1)) {
+                if (!zephel_codeCalls(v)) {
                     ++p;
                     *slot = *v;
                     ++pos;
@@ -1797,7 +1781,7 @@ static ZEPHEL_INLINE const UCell* plainValue(UThread* ut, const UCell* c)
     default:
         return nullptr;
     }
-    return ((callTypes >> ur_type(val)) & 1) ? nullptr : val;
+    return zephel_codeCalls(val) ? nullptr : val;
 }
 
 // A walk of the slice it to end of block blkN (clamped as ur_blockIt

@@ -42,10 +42,6 @@ static const int argsMax = (ZEPHEL_FLAG_PLAIN_MASK >> ZEPHEL_FLAG_PLAIN_SHIFT) -
 // Entries given back after which a tree is no longer entered.
 static const int32_t missLimit = 64;
 
-// The datatypes of a word's value that the usual evaluation does not just
-// copy (it calls them, or fails).
-static const uint64_t callTypes =
-    (1ull << UT_CFUNC) | (1ull << UT_FUNC) | (1ull << UT_UNSET);
 
 //----------------------------------------------------------------------------
 // Compiler
@@ -102,7 +98,7 @@ struct TreeParser {
         const UCell* val = zephel_codeWordValue(ut, c);
         if (!val)
             return -1;
-        if (!((callTypes >> ur_type(val)) & 1)) {
+        if (!zephel_codeCalls(val)) {
             f->nodes[at].kind = (kind == UR_BIND_THREAD) ? ZIF_WORD : ZIF_ENV_WORD;
             return p + 1;
         }
@@ -226,12 +222,6 @@ std::unique_ptr<ZephelIntFunc> zephel_intFuncCompile(UThread* ut, ZephelCode* co
 //----------------------------------------------------------------------------
 // Entry
 
-// Whether two cells hold the same 16 bytes.
-static inline bool sameCell(const UCell* a, const UCell* b)
-{
-    return !std::memcmp(a, b, sizeof(UCell));
-}
-
 // The value cell of a word of kind 1 or 2.
 static inline const UCell* wordCell(UThread* ut, const UCell* w)
 {
@@ -266,7 +256,7 @@ static bool holds(UThread* ut, const ZephelCodeCache* cc, ZephelIntFunc* f,
 {
     f->epoch = epoch;
     for (const ZephelIntFunc::Kept& k : f->kept)
-        if (!sameCell(wordCell(ut, &k.word), &k.value))
+        if (!zephel_codeSameCell(wordCell(ut, &k.word), &k.value))
             return false;
     for (const ZephelIntFunc::Branch& b : f->branches) {
         const UDataBuffer* blk = ur_buffer(b.blkN);
@@ -314,7 +304,7 @@ static inline const UCell* leafOf(UThread* ut, const ZephelIntNode* n, const UCe
         v = ur_buffer(n->cell.word.ctx)->ptr.cell + n->cell.word.index;
     else
         v = ur_bufferEnv(ut, n->cell.word.ctx)->ptr.cell + n->cell.word.index;
-    return ((callTypes >> ur_type(v)) & 1) ? nullptr : v;
+    return zephel_codeCalls(v) ? nullptr : v;
 }
 
 // The value of the tree at n: the cell itself for a leaf, else worked out
@@ -426,7 +416,7 @@ int zephel_intFuncRun(UThread* ut, ZephelCode* code, int32_t start, UCell* res)
     // An argument that holds a function is called, unset is an error: the
     // values worked out from the others never are either.
     for (int32_t i = 0; ok && i < f->argsUsed; ++i)
-        ok = !((callTypes >> ur_type(args + i)) & 1);
+        ok = !zephel_codeCalls(args + i);
     UCell out;
     if (!ok || r.stack < 0 || r.depth < 0 || !holds(ut, cc, f, ++cc->epoch, 0) ||
         !evalTree(r, f, f->nodes.data(), args, &out)) {
